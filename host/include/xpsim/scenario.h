@@ -1,0 +1,45 @@
+// Scenario scripts for xpov-sim: one step per line, '#' starts a comment, words are
+// separated by blanks, "double quotes" keep blanks in one word. Steps are registered by
+// verb (one or more leading words, longest match wins), so each part of the host adds
+// its own steps in its own file without touching the parser.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace xpsim {
+
+struct StepContext {
+  std::string file;                // scenario file, for messages
+  int line = 0;                    // 1-based line of the step
+  std::string text;                // the whole step as written
+  std::vector<std::string> args;   // the words after the verb, quotes removed
+  std::ostream* out = nullptr;     // narration (the demo prints it)
+  std::string error;               // set by a step that fails: what was expected and seen
+};
+
+// Returns true when the step held. On false, error says why ("expected X, saw Y").
+using StepFn = std::function<bool(StepContext&)>;
+
+struct StepInfo {
+  std::string verb;    // e.g. "expect dataref"
+  std::string usage;   // e.g. "expect dataref <path> <value> [tolerance]"
+  StepFn run;
+};
+
+// Registers a step; call from a static initialiser or from RegisterAllSteps.
+void RegisterStep(std::string verb, std::string usage, StepFn run);
+const std::vector<StepInfo>& RegisteredSteps();
+
+// Splits one line into words (quotes removed, '#' outside quotes ends the line).
+// Returns false on an unterminated quote.
+bool SplitWords(const std::string& line, std::vector<std::string>& words);
+
+// Runs a scenario file; prints each failure as "file:line: step: expected ..., saw ...".
+// Returns the number of failed steps, or -1 when the file cannot be read or has a
+// syntax error (also printed with file and line).
+int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate);
+
+}  // namespace xpsim
