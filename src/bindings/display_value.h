@@ -1,0 +1,118 @@
+// Shared display values: one simulator variable as a label and a short text for a
+// module's displays, and the two function groups that step one display through a list.
+// One object per display function, owned by the binding factory for the plugin's life;
+// controllers keep plain pointers. Main thread only; nothing here allocates after bind.
+#pragma once
+
+#include <stdint.h>
+
+#include "bindings/catalogue.h"
+#include "bindings/display_format.h"
+#include "bindings/power.h"
+#include "bindings/switch_binding.h"
+#include "sdk/xplm.h"
+
+namespace xpov {
+
+class DisplayValue {
+ public:
+  DisplayValue() = default;
+  DisplayValue(const DisplayValue&) = delete;
+  DisplayValue& operator=(const DisplayValue&) = delete;
+
+  // Copies the label (cut to fit), stores format and function, looks the path up (an empty
+  // or unpublished path leaves no dataref), reads the dataref's type, then refreshes.
+  DisplayValue& bind(const char* label, DisplayFormat format, FunctionId functionId,
+                     const char* datarefPath);
+
+  // Re-reads the variable and rewrites the text.
+  void refresh();
+  // Converts the text back and writes the variable (nothing without a dataref).
+  void commit();
+  // Knob steps: changes the variable the way the function's panel knob would, writes it
+  // and refreshes. Defined with the tuning table.
+  void tune(int16_t coarseSteps, int16_t fineSteps);
+
+  FunctionId functionId() const { return functionId_; }
+  const char* text() const { return text_; }
+  const char* label() const { return label_; }
+  DisplayFormat format() const { return format_; }
+  XPLMDataRef dataref() const { return dataref_; }
+  bool isFloat() const { return isFloat_; }
+
+  // Replaces the text (cut to fit); commit then writes what it says.
+  void setText(const char* text);
+
+  // The variable as refresh reads it: 0 without a dataref.
+  double read() const;
+  // Writes a value by the dataref's type: float as is, int truncated toward zero and
+  // saturated; NaN as 0. Nothing without a dataref.
+  void write(double value) const;
+
+  // AP_SPEED_ADJ only: holds while the autopilot speed is a Mach number. The binder sets
+  // it up before the first bind so the first text already has the right form.
+  DatarefCondition isMach;
+
+ private:
+  friend void swapDisplayValues(DisplayValue& a, DisplayValue& b);
+
+  char text_[kDisplayTextSize] = {};
+  char label_[kDisplayTextSize] = {};
+  XPLMDataRef dataref_ = nullptr;
+  FunctionId functionId_ = NADA;
+  DisplayFormat format_ = DisplayFormat::Hidden;
+  bool isFloat_ = false;
+};
+
+// Exchanges the texts of a and b, then commits a and then b (the dual radio's transfer).
+void swapDisplayValues(DisplayValue& a, DisplayValue& b);
+
+// One row of the display function table.
+struct DisplayFunction {
+  FunctionId id;
+  const char* label;
+  DisplayFormat format;
+  const char* dataref;  // "" for none
+};
+
+constexpr int kDisplayFunctionCount = 46;
+extern const DisplayFunction kDisplayFunctions[kDisplayFunctionCount];
+
+// The row of a display function, or null when the id has no display value.
+const DisplayFunction* findDisplayFunction(int functionId);
+// Position of the id's row in kDisplayFunctions (a dense index for a pool of shared
+// values), or -1.
+int displayFunctionIndex(int functionId);
+
+// Binds value as the table row of functionId says (setting up the Mach condition first
+// for AP_SPEED_ADJ). Returns false and leaves value alone for an id without a row.
+bool bindDisplayFunction(DisplayValue& value, int functionId);
+
+// The brightness level shown by DISP_BRIGHTNESS: one level for every module, 1 to 15,
+// starting at 15.
+int sharedBrightnessLevel();
+void setSharedBrightnessLevel(int level);
+
+constexpr int kGroupSlots = 6;
+
+struct FunctionGroup {
+  DisplayValue* members[kGroupSlots] = {};  // beyond memberCount(): null
+  FunctionId groupId = NADA;
+  int index = -1;  // the member shown; -1 until the first build picks the default
+
+  // Sets groupId, binds each member through the binding factory and stores the pointers.
+  // The index is kept while it names a member; otherwise it goes to the group's default
+  // (ALTIMETER for FUNC_INST, the first member for FUNC_AP). Ids other than FUNC_INST and
+  // FUNC_AP leave an empty group.
+  void build(FunctionId groupId);
+
+  // 6 for FUNC_INST, 5 for FUNC_AP, 0 before build.
+  int memberCount() const;
+  // members[index], or null.
+  DisplayValue* current() const;
+};
+
+// The member ids of a group in order (count out), or null for an id that is no group.
+const FunctionId* groupMembers(int groupId, int* count);
+
+}  // namespace xpov
