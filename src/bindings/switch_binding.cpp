@@ -1,0 +1,338 @@
+#include "bindings/switch_binding.h"
+
+#include <algorithm>
+
+#include "bindings/convert.h"
+#include "bindings/radio_select.h"
+
+namespace xpov {
+
+namespace {
+
+// Commands held down by bindings, counted, so that two controls holding the same starter
+// release it only when both let go, and the disable path can let go of all of them.
+struct HeldCommand {
+  int command;
+  int count;
+};
+constexpr int kMaxHeldCommands = 32;
+HeldCommand gHeld[kMaxHeldCommands];
+unsigned gHoldEpoch = 1;
+
+HeldCommand* findHeld(int command, bool create) {
+  HeldCommand* freeSlot = nullptr;
+  for (HeldCommand& h : gHeld) {
+    if (h.count > 0 && h.command == command) return &h;
+    if (h.count == 0 && freeSlot == nullptr) freeSlot = &h;
+  }
+  if (!create || freeSlot == nullptr) return nullptr;
+  freeSlot->command = command;
+  freeSlot->count = 0;
+  return freeSlot;
+}
+
+constexpr int kRadioModelRdu = 2;
+
+// OV-RDU exchange of COM1/COM2 (or NAV1/NAV2) keeping active, standby or dual.
+int counterpart(int target, int cur) {
+  int a = 0, b = 0;
+  if (target == COM1_COM2_TOGGLE) {
+    a = COM1_ACTIVE;
+    b = COM2_ACTIVE;
+  } else {
+    a = NAV1_ACTIVE;
+    b = NAV2_ACTIVE;
+  }
+  if (cur >= a && cur < a + 3) return cur + (b - a);
+  if (cur >= b && cur < b + 3) return cur - (b - a);
+  return cur;
+}
+
+}  // namespace
+
+void DatarefCondition::bind(float onValue, float offValue, float compareMode,
+                            const char* datarefPath, DatarefValueType valueType, int offset,
+                            int count) {
+  onValue_ = onValue;
+  offValue_ = offValue;
+  compareMode_ = compareMode;
+  valueType_ = valueType;
+  offset_ = offset;
+  count_ = std::clamp(count, 1, kMaxSliceCount);
+  std::fill(std::begin(floatBuffer_), std::end(floatBuffer_), 0.0f);
+  std::fill(std::begin(intBuffer_), std::end(intBuffer_), 0);
+  dataref_ = (datarefPath != nullptr && datarefPath[0] != '\0') ? XPLMFindDataRef(datarefPath)
+                                                                : nullptr;
+  if (dataref_ == nullptr) return;
+  if (valueType == DatarefValueType::IntArray || valueType == DatarefValueType::FloatArray) {
+    // A null buffer asks for the array's size; never address elements it does not have.
+    int size = valueType == DatarefValueType::IntArray ? XPLMGetDatavi(dataref_, nullptr, 0, 0)
+                                                       : XPLMGetDatavf(dataref_, nullptr, 0, 0);
+    if (offset < 0 || offset >= size) {
+      dataref_ = nullptr;
+      return;
+    }
+    count_ = std::min(count_, size - offset);
+  }
+}
+
+int DatarefCondition::test() {
+  float v = 0.0f;
+  if (dataref_ != nullptr) {
+    switch (valueType_) {
+      case DatarefValueType::Int:
+        v = static_cast<float>(XPLMGetDatai(dataref_));
+        break;
+      case DatarefValueType::Float:
+        v = XPLMGetDataf(dataref_);
+        break;
+      case DatarefValueType::IntArray:
+        intBuffer_[0] = 0;
+        XPLMGetDatavi(dataref_, intBuffer_, offset_, count_);
+        v = static_cast<float>(intBuffer_[0]);
+        break;
+      case DatarefValueType::FloatArray:
+        floatBuffer_[0] = 0.0f;
+        XPLMGetDatavf(dataref_, floatBuffer_, offset_, count_);
+        v = floatBuffer_[0];
+        break;
+    }
+  }
+  if (compareMode_ == 1.0f)
+    state = v > onValue_ ? 1 : 0;
+  else
+    state = v == onValue_ ? 1 : 0;
+  return state;
+}
+
+void DatarefCondition::apply() {
+  float value = state == 1 ? onValue_ : offValue_;
+  if (dataref_ == nullptr) return;
+  switch (valueType_) {
+    case DatarefValueType::Int:
+      XPLMSetDatai(dataref_, SaturateToInt(value));
+      break;
+    case DatarefValueType::Float:
+      XPLMSetDataf(dataref_, value);
+      break;
+    case DatarefValueType::IntArray:
+      std::fill(intBuffer_, intBuffer_ + count_, SaturateToInt(value));
+      XPLMSetDatavi(dataref_, intBuffer_, offset_, count_);
+      break;
+    case DatarefValueType::FloatArray:
+      std::fill(floatBuffer_, floatBuffer_ + count_, value);
+      XPLMSetDatavf(dataref_, floatBuffer_, offset_, count_);
+      break;
+  }
+}
+
+void SwitchBinding::clear() {
+  releaseHeld();
+  state_ = 0;
+  actOnRelease_ = false;
+  hold_ = false;
+  functionId_ = 0;
+}
+
+void SwitchBinding::start(int functionId, SwitchBindingKind kind) {
+  clear();
+  kind_ = kind;
+  functionId_ = functionId;
+  enabled_ = true;
+  stateFromConditions_ = false;
+}
+
+void SwitchBinding::bindRadioSelect(int functionId, int unit, int radioModel) {
+  start(functionId, SwitchBindingKind::RadioSelect);
+  targetFunction_ = functionId;
+  radioUnit_ = unit;
+  radioModel_ = radioModel;
+  refreshState();
+}
+
+void SwitchBinding::bindKeyOrCommand(int functionId, bool useCommands, int id,
+                                     bool actOnRelease) {
+  start(functionId, SwitchBindingKind::CommandOrKey);
+  useCommands_ = useCommands;
+  paired_ = false;
+  actOnRelease_ = actOnRelease;
+  if (useCommands)
+    commands_[0] = id;
+  else
+    keys_[0] = id;
+  refreshState();
+}
+
+void SwitchBinding::bindKeyOrCommandPair(int functionId, bool useCommands, int id0, int id1,
+                                         bool actOnRelease) {
+  start(functionId, SwitchBindingKind::CommandOrKey);
+  useCommands_ = useCommands;
+  paired_ = true;
+  actOnRelease_ = actOnRelease;
+  int* ids = useCommands ? commands_ : keys_;
+  ids[0] = id0;
+  ids[1] = id1;
+  refreshState();
+}
+
+void SwitchBinding::bindHeldCommand(int functionId, int command) {
+  start(functionId, SwitchBindingKind::CommandOrKey);
+  useCommands_ = true;
+  paired_ = false;
+  commands_[0] = command;
+  hold_ = true;
+  actOnRelease_ = false;
+  state_ = 0;
+}
+
+void SwitchBinding::bindDataref(int functionId, float offValue, float onValue,
+                                float compareMode, const char* datarefPath,
+                                DatarefValueType valueType, int offset, int count) {
+  start(functionId, SwitchBindingKind::DatarefSet);
+  conditions_[0].bind(onValue, offValue, compareMode, datarefPath, valueType, offset, count);
+  conditionCount_ = 1;
+  refreshState();
+}
+
+void SwitchBinding::bindDatarefPair(int functionId, float onValue1, float compareMode1,
+                                    const char* datarefPath1, float onValue2,
+                                    float compareMode2, const char* datarefPath2) {
+  start(functionId, SwitchBindingKind::DatarefSet);
+  conditions_[0].bind(onValue1, 0.0f, compareMode1, datarefPath1, DatarefValueType::Int, 0, 1);
+  conditions_[1].bind(onValue2, 0.0f, compareMode2, datarefPath2, DatarefValueType::Int, 0, 1);
+  conditionCount_ = 2;
+  refreshState();
+}
+
+void SwitchBinding::readStateFrom(float onValue, float offValue, float compareMode,
+                                  const char* datarefPath, DatarefValueType valueType) {
+  conditions_[0].bind(onValue, offValue, compareMode, datarefPath, valueType, 0, 1);
+  conditionCount_ = 1;
+  stateFromConditions_ = true;
+  refreshState();
+}
+
+void SwitchBinding::refreshState() {
+  if (functionId_ == 0) return;
+  if (kind_ == SwitchBindingKind::RadioSelect) {
+    int cur = CurrentRadioFunction(radioModel_, radioUnit_);
+    if (cur < 0) return;
+    if (radioModel_ == kRadioModelRdu && targetFunction_ == NAV1_NAV2_TOGGLE)
+      state_ = (cur >= NAV2_ACTIVE && cur <= NAV2_DUAL) ? 1 : 0;
+    else if (radioModel_ == kRadioModelRdu && targetFunction_ == COM1_COM2_TOGGLE)
+      state_ = (cur >= COM2_ACTIVE && cur <= COM2_DUAL) ? 1 : 0;
+    else
+      state_ = cur == targetFunction_ ? 1 : 0;
+    return;
+  }
+  if (kind_ == SwitchBindingKind::DatarefSet || stateFromConditions_) {
+    if (!enabled_) return;
+    state_ = 1;
+    for (int i = 0; i < conditionCount_; ++i) {
+      if (conditions_[i].test() == 0) {
+        state_ = 0;
+        break;
+      }
+    }
+    return;
+  }
+  // A held command let go by the disable path starts again from "not pressed".
+  if (heldElsewhereReleased()) {
+    heldDown_ = false;
+    state_ = 0;
+  }
+}
+
+void SwitchBinding::act(SwitchAction action) {
+  if (functionId_ == 0 || !enabled_) return;
+
+  if (kind_ == SwitchBindingKind::RadioSelect) {
+    if (action == SwitchAction::Release) return;
+    int cur = CurrentRadioFunction(radioModel_, radioUnit_);
+    if (cur < 0) return;
+    int select = targetFunction_;
+    if (radioModel_ == kRadioModelRdu &&
+        (targetFunction_ == COM1_COM2_TOGGLE || targetFunction_ == NAV1_NAV2_TOGGLE))
+      select = counterpart(targetFunction_, cur);
+    SelectRadioFunction(radioModel_, radioUnit_, select);
+    return;
+  }
+
+  if (heldElsewhereReleased()) {
+    heldDown_ = false;
+    state_ = 0;
+  }
+  switch (action) {
+    case SwitchAction::Off:
+      state_ = 0;
+      break;
+    case SwitchAction::On:
+      state_ = 1;
+      break;
+    case SwitchAction::Toggle:
+      state_ = 1 - state_;
+      break;
+    case SwitchAction::Release:
+      if (!actOnRelease_ && !hold_) return;
+      state_ = 0;
+      break;
+  }
+
+  if (kind_ == SwitchBindingKind::CommandOrKey) {
+    if (!useCommands_) {
+      XPLMCommandKeyStroke(paired_ ? keys_[state_] : keys_[0]);
+    } else if (paired_) {
+      XPLMCommandButtonPress(commands_[state_]);
+      XPLMCommandButtonRelease(commands_[state_]);
+    } else if (hold_) {
+      if (state_ == 1)
+        pressHeld();
+      else
+        releaseHeld();
+    } else {
+      XPLMCommandButtonPress(commands_[0]);
+      XPLMCommandButtonRelease(commands_[0]);
+    }
+  } else if (kind_ == SwitchBindingKind::DatarefSet) {
+    for (int i = 0; i < conditionCount_; ++i) {
+      conditions_[i].state = state_;
+      conditions_[i].apply();
+    }
+  }
+}
+
+bool SwitchBinding::heldElsewhereReleased() const {
+  return heldDown_ && heldEpoch_ != gHoldEpoch;
+}
+
+// A switch turned on twice presses once; only a pressed command is let go.
+void SwitchBinding::pressHeld() {
+  if (heldDown_) return;
+  HeldCommand* h = findHeld(commands_[0], true);
+  if (h == nullptr || h->count == 0) XPLMCommandButtonPress(commands_[0]);
+  if (h != nullptr) ++h->count;
+  heldDown_ = true;
+  heldEpoch_ = gHoldEpoch;
+}
+
+void SwitchBinding::releaseHeld() {
+  if (!heldDown_) return;
+  heldDown_ = false;
+  if (heldEpoch_ != gHoldEpoch) return;  // already let go by ReleaseAllHeldCommands
+  HeldCommand* h = findHeld(commands_[0], false);
+  if (h == nullptr) {
+    XPLMCommandButtonRelease(commands_[0]);
+    return;
+  }
+  if (--h->count == 0) XPLMCommandButtonRelease(commands_[0]);
+}
+
+void ReleaseAllHeldCommands() {
+  for (HeldCommand& h : gHeld) {
+    if (h.count > 0) XPLMCommandButtonRelease(h.command);
+    h.count = 0;
+  }
+  ++gHoldEpoch;
+}
+
+}  // namespace xpov

@@ -1,0 +1,129 @@
+// What a push button or toggle switch does in the simulator, and how its LED state is
+// read back. Main thread only. Nothing here allocates; bindings are plain copyable values.
+#pragma once
+
+#include "bindings/catalogue.h"
+#include "sdk/xplm.h"
+
+namespace xpov {
+
+enum class DatarefValueType : int { Int = 0, Float = 1, IntArray = 2, FloatArray = 3 };
+
+// Longest array slice a condition addresses: per-engine arrays hold 8 (XP11) or 16 (XP12).
+constexpr int kMaxSliceCount = 16;
+
+// One simulator variable with an "on" and an "off" value.
+class DatarefCondition {
+ public:
+  // compareMode exactly 1.0: "on" while value > onValue; anything else: value == onValue.
+  // An array slice is clipped to the elements the dataref really has (and to
+  // kMaxSliceCount); a slice that starts beyond them, like a path the simulator does not
+  // publish, leaves the condition inert: tests read 0 and applies write nothing.
+  void bind(float onValue, float offValue, float compareMode, const char* datarefPath,
+            DatarefValueType valueType, int offset, int count);
+
+  // Reads the variable (first element of a slice), sets and returns the state.
+  int test();
+
+  // Writes onValue while the state is 1, else offValue (to every element of a slice).
+  void apply();
+
+  int state = 0;
+
+  XPLMDataRef dataref() const { return dataref_; }
+  DatarefValueType valueType() const { return valueType_; }
+  int offset() const { return offset_; }
+  int count() const { return count_; }
+  float onValue() const { return onValue_; }
+  float offValue() const { return offValue_; }
+
+ private:
+  float floatBuffer_[kMaxSliceCount] = {};
+  int intBuffer_[kMaxSliceCount] = {};
+  float onValue_ = 0.0f;
+  float offValue_ = 0.0f;
+  float compareMode_ = 0.0f;
+  DatarefValueType valueType_ = DatarefValueType::Int;
+  XPLMDataRef dataref_ = nullptr;
+  int offset_ = 0;
+  int count_ = 1;
+};
+
+enum class SwitchBindingKind : int { None = 0, RadioSelect = 1, CommandOrKey = 2, DatarefSet = 3 };
+
+// What a control reports: a push button Toggle when pressed and Release when let go, a
+// two-position switch On or Off.
+enum class SwitchAction : int { Off = 0, On = 1, Toggle = 2, Release = 3 };
+
+class SwitchBinding {
+ public:
+  // Inert again: no function, state 0. A command this binding holds down is let go.
+  void clear();
+
+  // Builders (the binding factory's). Each starts from a cleared binding and, except
+  // bindHeldCommand, reads the LED state at once.
+  // radioModel: 0 OV-R1, 1 OV-R8, 2 OV-RDU.
+  void bindRadioSelect(int functionId, int unit, int radioModel);
+  void bindKeyOrCommand(int functionId, bool useCommands, int id, bool actOnRelease);
+  void bindKeyOrCommandPair(int functionId, bool useCommands, int id0, int id1,
+                            bool actOnRelease);
+  // The command stays pressed while the state is 1.
+  void bindHeldCommand(int functionId, int command);
+  void bindDataref(int functionId, float offValue, float onValue, float compareMode,
+                   const char* datarefPath, DatarefValueType valueType, int offset, int count);
+  // Two Int conditions written together; lit only while both are "on".
+  void bindDatarefPair(int functionId, float onValue1, float compareMode1,
+                       const char* datarefPath1, float onValue2, float compareMode2,
+                       const char* datarefPath2);
+  // For a command or key binding: its LED is read from one condition (offset 0, count 1)
+  // instead of following the presses.
+  void readStateFrom(float onValue, float offValue, float compareMode, const char* datarefPath,
+                     DatarefValueType valueType);
+
+  // Brings the state in line with the simulator (or the radio unit).
+  void refreshState();
+  // Performs the control's effect.
+  void act(SwitchAction action);
+
+  int state() const { return state_; }
+  int functionId() const { return functionId_; }
+
+  SwitchBindingKind kind() const { return kind_; }
+  bool enabled() const { return enabled_; }
+  bool hold() const { return hold_; }
+  bool actOnRelease() const { return actOnRelease_; }
+  bool stateFromConditions() const { return stateFromConditions_; }
+  int conditionCount() const { return conditionCount_; }
+  const DatarefCondition& condition(int i) const { return conditions_[i]; }
+
+ private:
+  void start(int functionId, SwitchBindingKind kind);
+  void pressHeld();
+  void releaseHeld();
+  bool heldElsewhereReleased() const;
+
+  SwitchBindingKind kind_ = SwitchBindingKind::None;
+  int targetFunction_ = 0;
+  int radioModel_ = -1;
+  int radioUnit_ = -1;
+  bool useCommands_ = false;
+  bool paired_ = false;
+  int keys_[2] = {};
+  int commands_[2] = {};
+  DatarefCondition conditions_[2];
+  int conditionCount_ = 0;
+  bool enabled_ = false;
+  bool stateFromConditions_ = false;
+  bool actOnRelease_ = false;
+  bool hold_ = false;
+  bool heldDown_ = false;      // this binding has its command pressed
+  unsigned heldEpoch_ = 0;     // ReleaseAllHeldCommands generation of that press
+  int state_ = 0;
+  int functionId_ = 0;
+};
+
+// Lets go of every command a binding holds down (engine starters) and makes those bindings
+// start from state 0 again. The shell calls it when the plugin is disabled.
+void ReleaseAllHeldCommands();
+
+}  // namespace xpov
