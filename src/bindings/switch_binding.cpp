@@ -1,6 +1,7 @@
 #include "bindings/switch_binding.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "bindings/convert.h"
 #include "bindings/radio_select.h"
