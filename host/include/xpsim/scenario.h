@@ -9,6 +9,14 @@
 #include <string>
 #include <vector>
 
+#ifndef XPSIM_API
+#if defined(__GNUC__)
+#define XPSIM_API __attribute__((visibility("default")))
+#else
+#define XPSIM_API
+#endif
+#endif
+
 namespace xpsim {
 
 struct StepContext {
@@ -30,16 +38,16 @@ struct StepInfo {
 };
 
 // Registers a step; call from a static initialiser or from RegisterAllSteps.
-void RegisterStep(std::string verb, std::string usage, StepFn run);
-const std::vector<StepInfo>& RegisteredSteps();
+XPSIM_API void RegisterStep(std::string verb, std::string usage, StepFn run);
+XPSIM_API const std::vector<StepInfo>& RegisteredSteps();
 
 // Splits one line into words (quotes removed, '#' outside quotes ends the line).
 // Returns false on an unterminated quote.
-bool SplitWords(const std::string& line, std::vector<std::string>& words);
+XPSIM_API bool SplitWords(const std::string& line, std::vector<std::string>& words);
 
 // Runs a scenario file; prints each failure as "file:line: step: expected ..., saw ...".
 // Returns the number of failed steps, or -1 when the file cannot be read or has a
 // syntax error (also printed with file and line).
-int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate);
+XPSIM_API int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate);
 
 }  // namespace xpsim

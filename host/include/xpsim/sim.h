@@ -1,0 +1,186 @@
+// The simulated X-Plane, seen from tests and from the scenario runner.
+//
+// libxpsim exports every XPLM/XPWidgets function the plugin calls (with X-Plane's
+// semantics) and this C++ API to drive and inspect the simulator: a fresh session with
+// Reset, a virtual clock that advances frame by frame, direct dataref access that
+// ignores writability, records of key strokes and command buttons, what windows drew in
+// the last frame, menus, mouse, the log, and loading the real XPOV.xpl.
+//
+// Everything here runs on the main thread, like X-Plane's own plugin API; only
+// LogText (and XPLMDebugString) may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#if defined(__GNUC__)
+#define XPSIM_API __attribute__((visibility("default")))
+#else
+#define XPSIM_API
+#endif
+
+namespace xpsim {
+
+// ---- Session -------------------------------------------------------------------------
+// Fresh datarefs for the profile, clock at frame 0, no windows, menus (except the
+// Plugins menu), widgets, flight loops, records or plugin-registered datarefs, default
+// versions and frame rate, and a new temporary X-Plane root. A loaded plugin is
+// disabled, stopped and unloaded first. Throws std::invalid_argument for an unknown
+// profile.
+XPSIM_API void Reset(const std::string& profile = "xp12");
+// Profiles the dataref table knows: "xp12" (default), "xp11", "legacy".
+XPSIM_API std::vector<std::string> Profiles();
+XPSIM_API const std::string& Profile();
+// Switches the simulator's own datarefs to another profile, keeping the root and the
+// plugin-registered datarefs. Only before a plugin is loaded (returns false otherwise,
+// or for an unknown profile).
+XPSIM_API bool SetProfile(const std::string& profile);
+
+// ---- Datarefs (test access: ignores writability, never journaled) ----------------------
+// These see both the simulator's datarefs and those a plugin registered; values of the
+// latter go through the plugin's accessors.
+XPSIM_API bool HasDataref(const std::string& path);
+XPSIM_API int DatarefTypes(const std::string& path);  // xplmType_* bits, 0 when absent
+XPSIM_API int DatarefSize(const std::string& path);   // 1 for scalars, 0 when absent
+XPSIM_API bool DatarefWritable(const std::string& path);
+XPSIM_API double GetValue(const std::string& path, int index = 0);  // 0 when absent
+XPSIM_API void SetValue(const std::string& path, double value, int index = 0);
+XPSIM_API std::vector<std::string> DatarefPaths();  // sorted, simulator and plugin ones
+// Number of XPLMSet* calls on the path through the SDK since Reset (0 for none).
+XPSIM_API long DatarefWriteCount(const std::string& path);
+
+// ---- Key strokes and command buttons -----------------------------------------------------
+struct KeyStroke {
+  int key;
+  long frame;
+};
+struct ButtonEvent {
+  int button;
+  bool pressed;
+  long frame;
+};
+XPSIM_API const std::vector<KeyStroke>& KeyStrokes();
+XPSIM_API const std::vector<ButtonEvent>& ButtonEvents();
+XPSIM_API void ClearRecords();
+XPSIM_API bool IsButtonHeld(int button);
+// xplm_key_* / xplm_joy_* names (full, e.g. "xplm_key_otto_hdg", or without the prefix)
+// to ids; -1 when unknown. Names of ids: "" when out of range.
+XPSIM_API int KeyIdByName(const std::string& name);
+XPSIM_API int ButtonIdByName(const std::string& name);
+XPSIM_API std::string KeyName(int key);
+XPSIM_API std::string ButtonName(int button);
+
+// Host reactions: what the simulated aircraft does when a key stroke or a command button
+// press/release arrives (after it is recorded). Reset removes them all and installs the
+// default ones of host/sim/reactions.cpp again.
+using KeyReaction = std::function<void(int key)>;
+using ButtonReaction = std::function<void(int button, bool pressed)>;
+XPSIM_API void AddKeyReaction(KeyReaction reaction);
+XPSIM_API void AddButtonReaction(ButtonReaction reaction);
+
+// ---- Clock -----------------------------------------------------------------------------
+// One frame: advance the clock, run the due flight loops, then draw every visible window
+// in creation order (widget windows included).
+XPSIM_API void RunFrames(int n);
+XPSIM_API void RunSeconds(double seconds);  // whole frames, rounded up
+XPSIM_API long FrameNumber();                 // frames run since Reset
+XPSIM_API double SimTime();                   // seconds since Reset
+XPSIM_API void SetFrameRate(int framesPerSecond);  // default 60
+XPSIM_API int FrameRate();
+// Hooks that outlive Reset (for other parts of the host, e.g. the virtual HID bus).
+// Frame hooks run at the start of each frame, before the flight loops.
+XPSIM_API int AddFrameHook(std::function<void(long frame)> hook);
+XPSIM_API int AddResetHook(std::function<void()> hook);
+XPSIM_API void RemoveHook(int id);
+
+// ---- Versions and paths ------------------------------------------------------------------
+XPSIM_API void SetVersions(int xplane, int xplm = 410);  // defaults 12100 and 410
+XPSIM_API void SetHostId(int host);                        // default xplm_Host_XPlane (1)
+XPSIM_API int XPlaneVersion();
+XPSIM_API std::string RootPath();     // temporary X-Plane root, ends in "/"
+XPSIM_API std::string PluginsPath();  // RootPath() + "Resources/plugins/"
+XPSIM_API std::string SettingsPath(); // PluginsPath() + "XPOV.ini"
+XPSIM_API std::string LogPath();      // RootPath() + "Log.txt"
+// Keeps the temporary roots on disk (by default each Reset and the end of the process
+// remove them).
+XPSIM_API void KeepRoots(bool keep);
+
+// ---- Log -----------------------------------------------------------------------------------
+XPSIM_API std::string LogText();  // everything written to Log.txt since Reset; thread-safe
+
+// ---- Windows and drawing ---------------------------------------------------------------------
+struct WindowInfo {
+  void* id;
+  int left, top, right, bottom;
+  bool visible;
+  bool widgetRoot;  // backs a root widget
+};
+struct DrawnText {
+  void* window;  // window whose draw callback drew it (null outside any)
+  int x, y;
+  std::string text;
+  float color[3];
+  int font;
+};
+struct DrawnBox {
+  void* window;
+  int left, top, right, bottom;
+};
+XPSIM_API std::vector<WindowInfo> Windows();  // in creation order
+XPSIM_API std::vector<DrawnText> DrawnTexts();  // of the last frame
+XPSIM_API std::vector<DrawnBox> DrawnBoxes();   // XPLMDrawTranslucentDarkBox, last frame
+XPSIM_API void SetScreenSize(int width, int height);  // default 1920 x 1080
+// Fixed font metrics: xplmFont_Basic and every other font are 7 pixels wide and 12 high.
+constexpr int kFontCharWidth = 7;
+constexpr int kFontCharHeight = 12;
+
+// ---- Menus -------------------------------------------------------------------------------------
+// "Plugins/Ovrilo/Assign Functions": calls the handler of the menu holding the item with
+// (menu reference, item reference). False when no such item or it opens a submenu.
+XPSIM_API bool PickMenuItem(const std::string& path);
+XPSIM_API std::vector<std::string> MenuItemPaths();  // every item, depth first
+
+// ---- Mouse ---------------------------------------------------------------------------------------
+// Delivered to the topmost visible window under the point (drag and up go to the window
+// that took the down). Returns whether a window consumed it.
+XPSIM_API bool MouseDown(int x, int y);
+XPSIM_API bool MouseDrag(int x, int y);
+XPSIM_API bool MouseUp(int x, int y);
+
+// ---- The plugin ----------------------------------------------------------------------------------
+enum class PluginState { None, Loaded, Started, Enabled, Disabled, Stopped };
+struct PluginInfo {
+  std::string name, signature, description;
+};
+// Where EnsurePluginEnabled loads from (the runner sets it from --plugin).
+XPSIM_API void SetPluginPath(const std::string& xplPath);
+XPSIM_API const std::string& PluginPathSetting();
+// Copies the file to <root>/Resources/plugins/XPOV/lin_x64/XPOV.xpl and dlopens it
+// (RTLD_NOW | RTLD_LOCAL); finds the five entry points. On failure error names the file
+// and what is missing (dlerror text).
+XPSIM_API bool LoadPlugin(const std::string& xplPath, std::string& error);
+XPSIM_API bool StartPlugin();    // XPluginStart with 256-byte buffers; its result
+XPSIM_API bool EnablePlugin();   // XPluginEnable; its result
+XPSIM_API void DisablePlugin();  // when enabled
+XPSIM_API void StopPlugin();     // disables first when enabled
+XPSIM_API void UnloadPlugin();   // stops first when started; dlclose
+XPSIM_API void SendMessage(int from, int message, intptr_t param);
+XPSIM_API PluginState CurrentPluginState();
+XPSIM_API const PluginInfo& LoadedPluginInfo();  // filled by XPluginStart
+XPSIM_API std::string InstalledPluginPath();
+// Loads (from PluginPathSetting), starts and enables as X-Plane does, as far as not yet
+// done. False with error when loading failed or the plugin is stopped.
+XPSIM_API bool EnsurePluginEnabled(std::string& error);
+
+// ---- What the host saw ------------------------------------------------------------------------------
+// Things worth telling a person watching (menus built, windows made, text a window
+// shows, log lines, datarefs the plugin wrote, key strokes...), oldest first; taking
+// them empties the list.
+XPSIM_API std::vector<std::string> TakeJournal();
+// Misuses of the SDK that would crash or misbehave in X-Plane (junk handles, unregister
+// from inside a flight loop, drawing outside a draw callback...). Reset clears them.
+XPSIM_API const std::vector<std::string>& Warnings();
+
+}  // namespace xpsim
