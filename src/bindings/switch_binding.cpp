@@ -302,6 +302,12 @@ void SwitchBinding::act(SwitchAction action) {
   }
 }
 
+void SwitchBinding::releaseHeldCommand() {
+  if (!hold_) return;
+  releaseHeld();
+  state_ = 0;
+}
+
 bool SwitchBinding::heldElsewhereReleased() const {
   return heldDown_ && heldEpoch_ != gHoldEpoch;
 }

@@ -84,6 +84,9 @@ class SwitchBinding {
   void refreshState();
   // Performs the control's effect.
   void act(SwitchAction action);
+  // Lets go of the command a held binding has pressed (its state goes to 0); the binding
+  // stays as built. Nothing for other bindings.
+  void releaseHeldCommand();
 
   int state() const { return state_; }
   int functionId() const { return functionId_; }
