@@ -61,7 +61,6 @@ class ModuleController {
 
   // Stores the index and blanks the outputs; controls with a resting position also read
   // the unit's present input state, so the first report is compared with real positions.
-  // A held command of an earlier assignment is let go first.
   virtual void Attach(uint16_t unitIndex);
 
   // Brings LEDs and displays in line with the bindings; sends only what changed, and
@@ -88,9 +87,6 @@ class ModuleController {
   // Binds functionId to the control named by key ('\0' for the OV-R1's single key).
   // targetUnit/targetModel name a radio unit (RadioModel numbering), or are -1.
   virtual void AssignFunction(char key, int functionId, int targetUnit, int targetModel) = 0;
-
-  // Lets go of every command a control holds down (engine starters), as at disable.
-  virtual void ReleaseHeldControls() {}
 
   uint16_t unitIndex() const { return unitIndex_; }
 
@@ -156,14 +152,14 @@ ControlEventQueue& EventQueue();
 
 // The device layer's input callback: decodes the record of that unit and queues one
 // event per change. Always returns 1.
-int ModuleInputCallback(int modelCode, int unitIndex, void* record);
+int32_t ModuleInputCallback(int32_t modelCode, int32_t unitIndex, const void* record);
 
 // Main thread, every frame: hands each queued event, in arrival order, to its
 // controller. Returns the number of events handled.
 int DrainControlEvents();
 
-// Update (respectively Blank, after letting go of held commands) of every controller,
-// models 1 to 9, units in index order.
+// Update (respectively Blank) of every controller, models 1 to 9, units in index order.
+// Blanking also lets go of every command a control holds down (engine starters).
 void RefreshAllControllers();
 void BlankAllControllers();
 

@@ -1,0 +1,214 @@
+#include "controllers/panels.h"
+
+#include <mutex>
+
+#include "bindings/binding_factory.h"
+#include "bindings/power.h"
+#include "device/ovdev.h"
+
+namespace xpov {
+
+int DecodeBitChanges(uint8_t now, uint8_t& remembered, int firstControl, ControlChange* changes,
+                     int capacity, int found) {
+  for (int bit = 0; bit < 8; ++bit) {
+    const uint8_t mask = static_cast<uint8_t>(1u << bit);
+    if ((now & mask) == (remembered & mask)) continue;
+    if (found < capacity) {
+      const bool set = (now & mask) != 0;
+      changes[found] = ControlChange{firstControl + bit, set ? 1 : 0};
+      remembered = static_cast<uint8_t>(set ? (remembered | mask) : (remembered & ~mask));
+    }
+    ++found;
+  }
+  return found;
+}
+
+uint8_t BindingLedMask(const SwitchBinding* bindings, int count) {
+  uint8_t mask = 0;
+  for (int i = 0; i < count && i < 8; ++i)
+    if (bindings[i].state() == 1) mask = static_cast<uint8_t>(mask | (1u << i));
+  return mask;
+}
+
+namespace {
+
+// Keys "1" to "8" name the eight buttons or switches; -1 for any other key.
+int ButtonKeyIndex(char key) { return key >= '1' && key <= '8' ? key - '1' : -1; }
+
+void RefreshBindings(SwitchBinding* bindings) {
+  for (int i = 0; i < 8; ++i)
+    if (bindings[i].functionId() != NADA) bindings[i].refreshState();
+}
+
+// A push button toggles on press; the release matters only to bindings that act on it.
+void ActPushButton(SwitchBinding& binding, int value) {
+  binding.act(value == 1 ? SwitchAction::Toggle : SwitchAction::Release);
+}
+
+// Sends the LED mask of the bindings when it changed; dark while the panel has no power
+// (the avionics switch does not matter to LED panels).
+template <typename SetLeds>
+void RefreshLeds(const SwitchBinding* bindings, uint8_t& ledBits, SetLeds setLeds) {
+  if (!isPanelPowered(false)) {
+    setLeds(0);
+    ledBits = 0;
+    return;
+  }
+  const uint8_t mask = BindingLedMask(bindings, 8);
+  if (mask != ledBits) {
+    setLeds(mask);
+    ledBits = mask;
+  }
+}
+
+int16_t ReadI16(const uint8_t* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+}  // namespace
+
+// ---- OV-B8 ------------------------------------------------------------------------
+
+void OVB8Controller::Attach(uint16_t unitIndex) {
+  ModuleController::Attach(unitIndex);
+  // Under the input lock, so a report decoded meanwhile cannot be compared with a state
+  // that is half old and half new.
+  std::lock_guard<InputLock> guard(inputLock_);
+  uint8_t bits = buttonBits_;
+  OVDev_B8_GetButtons(unitIndex_, &bits);
+  buttonBits_ = bits;
+}
+
+void OVB8Controller::Refresh() {
+  RefreshLeds(bindings_, ledBits_, [this](uint8_t m) { OVDev_B8_SetLeds(unitIndex_, m); });
+}
+
+int OVB8Controller::DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) {
+  std::lock_guard<InputLock> guard(inputLock_);
+  return DecodeBitChanges(record[0], buttonBits_, 0, changes, capacity, 0);
+}
+
+void OVB8Controller::Blank() {
+  OVDev_B8_SetLeds(unitIndex_, 0);
+  ledBits_ = 0;
+}
+
+void OVB8Controller::HandleControl(int control, int value) {
+  if (control >= 0 && control < 8) ActPushButton(bindings_[control], value);
+}
+
+void OVB8Controller::Update() {
+  RefreshBindings(bindings_);
+  Refresh();
+}
+
+void OVB8Controller::AssignFunction(char key, int functionId, int targetUnit, int targetModel) {
+  const int i = ButtonKeyIndex(key);
+  if (i >= 0) bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
+}
+
+// ---- OV-S8 ------------------------------------------------------------------------
+
+void OVS8Controller::Attach(uint16_t unitIndex) {
+  ModuleController::Attach(unitIndex);
+  std::lock_guard<InputLock> guard(inputLock_);
+  uint8_t bits = switchBits_;
+  OVDev_S8_GetSwitches(unitIndex_, &bits);
+  switchBits_ = bits;
+}
+
+void OVS8Controller::Refresh() {
+  RefreshLeds(bindings_, ledBits_, [this](uint8_t m) { OVDev_S8_SetLeds(unitIndex_, m); });
+}
+
+int OVS8Controller::DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) {
+  std::lock_guard<InputLock> guard(inputLock_);
+  return DecodeBitChanges(record[0], switchBits_, 0, changes, capacity, 0);
+}
+
+void OVS8Controller::Blank() {
+  OVDev_S8_SetLeds(unitIndex_, 0);
+  ledBits_ = 0;
+}
+
+void OVS8Controller::HandleControl(int control, int value) {
+  if (control < 0 || control >= 8) return;
+  SwitchBinding& b = bindings_[control];
+  // Gear handle and autopilot disengage sit the other way round on the panel: the switch
+  // up raises the gear and re-engages the autopilot.
+  const bool inverted = b.functionId() == LANDING_GEAR || b.functionId() == AP_DISENGAGE;
+  const bool on = (value == 1) != inverted;
+  b.act(on ? SwitchAction::On : SwitchAction::Off);
+}
+
+void OVS8Controller::Update() {
+  RefreshBindings(bindings_);
+  Refresh();
+}
+
+void OVS8Controller::AssignFunction(char key, int functionId, int targetUnit, int targetModel) {
+  const int i = ButtonKeyIndex(key);
+  if (i >= 0) bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
+}
+
+// ---- OV-KB12 ----------------------------------------------------------------------
+
+void OVKB12Controller::Attach(uint16_t unitIndex) {
+  ModuleController::Attach(unitIndex);
+  std::lock_guard<InputLock> guard(inputLock_);
+  uint8_t bits = buttonBits_;
+  // Knob counts that piled up before the attach mean nothing now.
+  int16_t a = 0, b = 0, c = 0, d = 0;
+  OVDev_KB12_GetState(unitIndex_, &a, &b, &c, &d, &bits);
+  buttonBits_ = bits;
+}
+
+void OVKB12Controller::Refresh() {
+  RefreshLeds(bindings_, ledBits_, [this](uint8_t m) { OVDev_KB12_SetLeds(unitIndex_, m); });
+}
+
+int OVKB12Controller::DecodeReport(const uint8_t* record, ControlChange* changes,
+                                   int capacity) {
+  std::lock_guard<InputLock> guard(inputLock_);
+  int found = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int16_t count = ReadI16(record + 2 * k);
+    if (count == 0) continue;
+    if (found < capacity) changes[found] = ControlChange{kFirstKnobControl + k, count};
+    ++found;
+  }
+  return DecodeBitChanges(record[8], buttonBits_, 0, changes, capacity, found);
+}
+
+void OVKB12Controller::Blank() {
+  OVDev_KB12_SetLeds(unitIndex_, 0);
+  ledBits_ = 0;
+}
+
+void OVKB12Controller::HandleControl(int control, int value) {
+  if (control >= 0 && control < 8) {
+    ActPushButton(bindings_[control], value);
+  } else if (control >= kFirstKnobControl && control < kFirstKnobControl + 4) {
+    // The module has no display, so a knob always steps the fine digits.
+    if (DisplayValue* v = knobs_[control - kFirstKnobControl])
+      v->tune(0, static_cast<int16_t>(value));
+  }
+}
+
+void OVKB12Controller::Update() {
+  RefreshBindings(bindings_);
+  Refresh();
+}
+
+void OVKB12Controller::AssignFunction(char key, int functionId, int targetUnit,
+                                      int targetModel) {
+  const int i = ButtonKeyIndex(key);
+  if (i >= 0) {
+    bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
+  } else if (key >= 'A' && key <= 'D') {
+    // Only a display function gives the knob something to tune.
+    bindFunction(functionId, &knobs_[key - 'A'], nullptr, targetUnit, targetModel);
+  }
+}
+
+}  // namespace xpov
