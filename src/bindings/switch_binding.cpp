@@ -78,26 +78,29 @@ void DatarefCondition::bind(float onValue, float offValue, float compareMode,
 }
 
 int DatarefCondition::test() {
+  // An unpublished variable is never "on", even where onValue is 0: its LED stays dark.
+  if (dataref_ == nullptr) {
+    state = 0;
+    return state;
+  }
   float v = 0.0f;
-  if (dataref_ != nullptr) {
-    switch (valueType_) {
-      case DatarefValueType::Int:
-        v = static_cast<float>(XPLMGetDatai(dataref_));
-        break;
-      case DatarefValueType::Float:
-        v = XPLMGetDataf(dataref_);
-        break;
-      case DatarefValueType::IntArray:
-        intBuffer_[0] = 0;
-        XPLMGetDatavi(dataref_, intBuffer_, offset_, count_);
-        v = static_cast<float>(intBuffer_[0]);
-        break;
-      case DatarefValueType::FloatArray:
-        floatBuffer_[0] = 0.0f;
-        XPLMGetDatavf(dataref_, floatBuffer_, offset_, count_);
-        v = floatBuffer_[0];
-        break;
-    }
+  switch (valueType_) {
+    case DatarefValueType::Int:
+      v = static_cast<float>(XPLMGetDatai(dataref_));
+      break;
+    case DatarefValueType::Float:
+      v = XPLMGetDataf(dataref_);
+      break;
+    case DatarefValueType::IntArray:
+      intBuffer_[0] = 0;
+      XPLMGetDatavi(dataref_, intBuffer_, offset_, count_);
+      v = static_cast<float>(intBuffer_[0]);
+      break;
+    case DatarefValueType::FloatArray:
+      floatBuffer_[0] = 0.0f;
+      XPLMGetDatavf(dataref_, floatBuffer_, offset_, count_);
+      v = floatBuffer_[0];
+      break;
   }
   if (compareMode_ == 1.0f)
     state = v > onValue_ ? 1 : 0;

@@ -18,7 +18,7 @@ class DatarefCondition {
   // compareMode exactly 1.0: "on" while value > onValue; anything else: value == onValue.
   // An array slice is clipped to the elements the dataref really has (and to
   // kMaxSliceCount); a slice that starts beyond them, like a path the simulator does not
-  // publish, leaves the condition inert: tests read 0 and applies write nothing.
+  // publish, leaves the condition inert: tests give state 0 and applies write nothing.
   void bind(float onValue, float offValue, float compareMode, const char* datarefPath,
             DatarefValueType valueType, int offset, int count);
 
