@@ -1,0 +1,251 @@
+#include "bindings/display_value.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "bindings/binding_factory.h"
+#include "bindings/convert.h"
+#include "controllers/framework.h"
+#include "device/ovdev.h"
+
+namespace xpov {
+
+// ---- The display function table ------------------------------------------------------
+
+using F = DisplayFormat;
+
+const DisplayFunction kDisplayFunctions[kDisplayFunctionCount] = {
+    {ADF1_ACTIVE, "ADF1", F::ThreeDigits, "sim/cockpit/radios/adf1_freq_hz"},
+    {ADF1_STANDBY, "AD1S", F::ThreeDigits, "sim/cockpit/radios/adf1_stdby_freq_hz"},
+    {ADF1_DUAL, "AD1D", F::ThreeDigits, "sim/cockpit/radios/adf1_freq_hz"},
+    {ADF1_CARD, "ADFH", F::ThreeDigits, "sim/cockpit/radios/adf1_cardinal_dir"},
+    {ADF2_ACTIVE, "ADF2", F::ThreeDigits, "sim/cockpit/radios/adf2_freq_hz"},
+    {ADF2_STANDBY, "AD2S", F::ThreeDigits, "sim/cockpit/radios/adf2_stdby_freq_hz"},
+    {ADF2_DUAL, "AD2D", F::ThreeDigits, "sim/cockpit/radios/adf2_freq_hz"},
+    {ADF2_CARD, "AD2H", F::ThreeDigits, "sim/cockpit/radios/adf2_cardinal_dir"},
+    {COM1_ACTIVE, "COM1", F::Frequency, "sim/cockpit/radios/com1_freq_hz"},
+    {COM1_STANDBY, "CM1S", F::Frequency, "sim/cockpit/radios/com1_stdby_freq_hz"},
+    {COM1_DUAL, "CM1D", F::Frequency, "sim/cockpit/radios/com1_freq_hz"},
+    {COM2_ACTIVE, "COM2", F::Frequency, "sim/cockpit/radios/com2_freq_hz"},
+    {COM2_STANDBY, "CM2S", F::Frequency, "sim/cockpit/radios/com2_stdby_freq_hz"},
+    {COM2_DUAL, "CM2D", F::Frequency, "sim/cockpit/radios/com2_freq_hz"},
+    {DME_ACTIVE, "DMEA ", F::Frequency, "sim/cockpit/radios/dme_freq_hz"},
+    {DME_STANDBY, "DMES", F::Frequency, "sim/cockpit/radios/dme_stdby_freq_hz"},
+    {DME_DUAL, "DMED", F::Frequency, "sim/cockpit/radios/dme_freq_hz"},
+    {NAV1_ACTIVE, "NAV1", F::Frequency, "sim/cockpit/radios/nav1_freq_hz"},
+    {NAV1_STANDBY, "NV1S", F::Frequency, "sim/cockpit/radios/nav1_stdby_freq_hz"},
+    {NAV1_DUAL, "NV1D", F::Frequency, "sim/cockpit/radios/nav1_freq_hz"},
+    {NAV2_ACTIVE, "NAV2", F::Frequency, "sim/cockpit/radios/nav2_freq_hz"},
+    {NAV2_STANDBY, "NV2S", F::Frequency, "sim/cockpit/radios/nav2_stdby_freq_hz"},
+    {NAV2_DUAL, "NV2D", F::Frequency, "sim/cockpit/radios/nav2_freq_hz"},
+    {XPDR, "XPDR", F::FourDigits, "sim/cockpit/radios/transponder_code"},
+    {OBS1, "OBS1", F::ThreeDigits, "xpov/autopilot/nav1_obs"},
+    {OBS2, "OBS2", F::ThreeDigits, "xpov/autopilot/nav2_obs"},
+    {AP_HEADING_ADJ, "HDG ", F::ThreeDigits, "xpov/autopilot/heading_crs"},
+    {AP_NAV_COURSE_ADJ, "CRS ", F::ThreeDigits, "xpov/autopilot/nav1_obs"},
+    {AP_SPEED_ADJ, "SPD ", F::SpeedOrMach, "sim/cockpit/autopilot/airspeed"},
+    {AP_ALTITUDE_ADJ, "ALT ", F::FiveDigits, "sim/cockpit/autopilot/altitude"},
+    {AP_VERT_SPEED_ADJ, " VS ", F::FiveDigits, "sim/cockpit/autopilot/vertical_velocity"},
+    {ALTIMETER, "ALTI", F::Pressure, "sim/cockpit/misc/barometer_setting"},
+    {COCKPIT_LTS, "CKPT", F::Tenths, "sim/cockpit/electrical/cockpit_lights"},
+    {DISP_BRIGHTNESS, "DBRT", F::DeviceBrightness, ""},
+    {HUD_BRIGHTNESS, "HBRT", F::Tenths, "sim/cockpit/electrical/HUD_brightness"},
+    {INST_BRIGHTNESS, "IBRT", F::Tenths, "sim/cockpit/electrical/instrument_brightness"},
+    {DECISION_HEIGHT, " DH ", F::ThreeDigits, "sim/cockpit/misc/radio_altimeter_minimum"},
+    {EFIS_ND_MODE_SEL, "ND M", F::Integer, "sim/cockpit/switches/EFIS_map_mode"},
+    {EFIS_ND_RANGE_SEL, "ND R ", F::MapRange, "sim/cockpit/switches/EFIS_map_range_selector"},
+    {FUEL_FEED, "FUEL", F::ThreeDigits, "sim/cockpit/engine/fuel_tank_selector"},
+    {FUEL_TRANSFER_TO, "FT T", F::ThreeDigits, "sim/cockpit/engine/fuel_tank_transfer"},
+    {ELEV_TRIM, "ELVT", F::Hidden, "sim/flightmodel/controls/elv_trim"},
+    {AILERON_TRIM, "AILT", F::Hidden, "sim/flightmodel/controls/ail_trim"},
+    {RUDDER_TRIM, "RURT", F::Hidden, "sim/flightmodel/controls/rud_trim"},
+    {ROTOR_TRIM, "RORT", F::Hidden, "sim/flightmodel/controls/rot_trim"},
+    {AUTO_BRAKE, "ABRK", F::Integer, "sim/cockpit/switches/auto_brake_settings"},
+};
+
+int displayFunctionIndex(int functionId) {
+  for (int i = 0; i < kDisplayFunctionCount; ++i) {
+    if (kDisplayFunctions[i].id == functionId) return i;
+  }
+  return -1;
+}
+
+const DisplayFunction* findDisplayFunction(int functionId) {
+  const int i = displayFunctionIndex(functionId);
+  return i < 0 ? nullptr : &kDisplayFunctions[i];
+}
+
+bool bindDisplayFunction(DisplayValue& value, int functionId) {
+  const DisplayFunction* row = findDisplayFunction(functionId);
+  if (row == nullptr) return false;
+  if (row->id == AP_SPEED_ADJ) {
+    value.isMach.bind(1.0f, 0.0f, 0.0f, "sim/cockpit/autopilot/airspeed_is_mach",
+                      DatarefValueType::Int, 0, 1);
+  }
+  value.bind(row->label, row->format, row->id, row->dataref);
+  return true;
+}
+
+// ---- Module brightness -------------------------------------------------------------------
+
+namespace {
+
+int gBrightnessLevel = 15;
+
+// The level of unit 0 of the first family that has a unit; unchanged when none has one
+// or the read fails.
+void readModuleBrightness() {
+  using Get = int32_t (*)(int32_t, uint16_t*);
+  static constexpr struct {
+    int model;
+    Get get;
+  } kSources[] = {
+      {kModelB8, OVDev_B8_GetBrightness},   {kModelS8, OVDev_S8_GetBrightness},
+      {kModelRDU, OVDev_RDU_GetBrightness}, {kModelGTW, OVDev_GTW_GetBrightness},
+      {kModelAPC, OVDev_APC_GetBrightness},
+  };
+  for (const auto& source : kSources) {
+    if (ControllerCount(source.model) <= 0) continue;
+    uint16_t level = 0;
+    if (source.get(0, &level) == OVDEV_OK) gBrightnessLevel = level & 0x0F;
+    return;
+  }
+}
+
+void writeModuleBrightness(int level) {
+  using Set = int32_t (*)(int32_t, int32_t);
+  static constexpr struct {
+    int model;
+    Set set;
+  } kTargets[] = {
+      {kModelR1, OVDev_R1_SetBrightness},   {kModelR8, OVDev_R8_SetBrightness},
+      {kModelB8, OVDev_B8_SetBrightness},   {kModelS8, OVDev_S8_SetBrightness},
+      {kModelGTW, OVDev_GTW_SetBrightness}, {kModelRDU, OVDev_RDU_SetBrightness},
+      {kModelAPC, OVDev_APC_SetBrightness},
+  };
+  for (const auto& target : kTargets) {
+    const int units = ControllerCount(target.model);
+    for (int unit = 0; unit < units; ++unit) target.set(unit, level);
+  }
+}
+
+// double to float without the undefined conversion of finite values beyond float range.
+float saturateToFloat(double value) {
+  if (value > FLT_MAX) return std::isinf(value) ? static_cast<float>(value) : FLT_MAX;
+  if (value < -FLT_MAX) return std::isinf(value) ? static_cast<float>(value) : -FLT_MAX;
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
+int sharedBrightnessLevel() { return gBrightnessLevel; }
+void setSharedBrightnessLevel(int level) { gBrightnessLevel = level; }
+
+// ---- DisplayValue ----------------------------------------------------------------------------
+
+DisplayValue& DisplayValue::bind(const char* label, DisplayFormat format, FunctionId functionId,
+                                 const char* datarefPath) {
+  snprintf(label_, sizeof label_, "%s", label ? label : "");
+  format_ = format;
+  functionId_ = functionId;
+  dataref_ = (datarefPath && *datarefPath) ? XPLMFindDataRef(datarefPath) : nullptr;
+  isFloat_ = dataref_ != nullptr && (XPLMGetDataRefTypes(dataref_) & xplmType_Float) != 0;
+  refresh();
+  return *this;
+}
+
+double DisplayValue::read() const {
+  if (dataref_ == nullptr) return 0.0;
+  if (isFloat_) return XPLMGetDataf(dataref_);
+  return XPLMGetDatai(dataref_);
+}
+
+void DisplayValue::write(double value) const {
+  if (dataref_ == nullptr) return;
+  if (isFloat_) {
+    XPLMSetDataf(dataref_, std::isnan(value) ? 0.0f : saturateToFloat(value));
+  } else {
+    XPLMSetDatai(dataref_, SaturateToInt(value));
+  }
+}
+
+void DisplayValue::refresh() {
+  const double v = read();
+  const bool mach = format_ == DisplayFormat::SpeedOrMach && isMach.test() != 0;
+  if (format_ == DisplayFormat::DeviceBrightness) readModuleBrightness();
+  formatDisplayText(format_, v, mach, gBrightnessLevel, text_, sizeof text_);
+}
+
+void DisplayValue::commit() {
+  if (format_ == DisplayFormat::DeviceBrightness) {
+    writeModuleBrightness(gBrightnessLevel);
+    return;
+  }
+  double value = 0.0;
+  if (parseDisplayText(format_, text_, &value)) write(value);
+}
+
+void DisplayValue::setText(const char* text) {
+  snprintf(text_, sizeof text_, "%s", text ? text : "");
+}
+
+void swapDisplayValues(DisplayValue& a, DisplayValue& b) {
+  char held[12] = {};
+  memcpy(held, a.text_, sizeof a.text_);
+  memcpy(a.text_, b.text_, sizeof a.text_);
+  memcpy(b.text_, held, sizeof b.text_);
+  a.commit();
+  b.commit();
+}
+
+// ---- Function groups ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr FunctionId kInstMembers[] = {DISP_BRIGHTNESS, ALTIMETER, AP_HEADING_ADJ,
+                                       OBS1,            OBS2,      ADF1_CARD};
+constexpr FunctionId kApMembers[] = {AP_NAV_COURSE_ADJ, AP_HEADING_ADJ, AP_SPEED_ADJ,
+                                     AP_ALTITUDE_ADJ, AP_VERT_SPEED_ADJ};
+static_assert(sizeof kInstMembers / sizeof kInstMembers[0] <= kGroupSlots);
+
+}  // namespace
+
+const FunctionId* groupMembers(int groupId, int* count) {
+  int n = 0;
+  const FunctionId* members = nullptr;
+  if (groupId == FUNC_INST) {
+    members = kInstMembers;
+    n = static_cast<int>(sizeof kInstMembers / sizeof kInstMembers[0]);
+  } else if (groupId == FUNC_AP) {
+    members = kApMembers;
+    n = static_cast<int>(sizeof kApMembers / sizeof kApMembers[0]);
+  }
+  if (count) *count = n;
+  return members;
+}
+
+void FunctionGroup::build(FunctionId id) {
+  groupId = id;
+  int count = 0;
+  const FunctionId* ids = groupMembers(id, &count);
+  for (int i = 0; i < kGroupSlots; ++i) {
+    members[i] = nullptr;
+    if (i < count) bindFunction(ids[i], &members[i], nullptr, -1, -1);
+  }
+  if (index < 0 || index >= count) index = (id == FUNC_INST) ? 1 : 0;
+}
+
+int FunctionGroup::memberCount() const {
+  int count = 0;
+  groupMembers(groupId, &count);
+  return count;
+}
+
+DisplayValue* FunctionGroup::current() const {
+  if (index < 0 || index >= memberCount()) return nullptr;
+  return members[index];
+}
+
+}  // namespace xpov
