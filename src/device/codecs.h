@@ -1,0 +1,50 @@
+// Bytes on the wire: the reports the layer sends, the input reports and feature reports it
+// decodes. Every decoder reads fixed positions of a buffer of the model's inputBytes.
+#pragma once
+
+#include <cstdint>
+
+#include "device/glyphs.h"
+
+namespace xpov::device {
+
+// One feature report to send: id in bytes[0], length counting it. Fixed size, so a Set
+// operation never allocates.
+struct Report {
+  static constexpr int kMax = 16;
+  uint8_t length = 0;
+  uint8_t bytes[kMax] = {};
+
+  uint8_t id() const { return bytes[0]; }
+};
+
+// Report `id` of 1 + 2 * positions bytes with the alphanumeric glyphs of text.
+Report AlphaReport(uint8_t id, const char* text, int positions);
+// Report `id` of 1 + positions bytes with the seven-segment glyphs of text.
+Report SegmentReport(uint8_t id, const char* text, int positions, SegmentStyle style);
+// Two-byte report: id, value.
+Report ByteReport(uint8_t id, uint8_t value);
+// Two-byte brightness report: id, level AND 0x0F.
+Report BrightnessReport(uint8_t id, int32_t level);
+
+// Input report decoders (ModelInfo::decode), one per model.
+void DecodeR1(const uint8_t* in, void* record);
+void DecodeR8(const uint8_t* in, void* record);
+void DecodeB8(const uint8_t* in, void* record);
+void DecodeS8(const uint8_t* in, void* record);
+void DecodeKB12(const uint8_t* in, void* record);
+void DecodeGTW(const uint8_t* in, void* record);
+void DecodeRDU(const uint8_t* in, void* record);
+void DecodeAPC(const uint8_t* in, void* record);
+void DecodeTL6(const uint8_t* in, void* record);
+void DecodeTRX(const uint8_t* in, void* record);
+void DecodeU100(const uint8_t* in, void* record);
+
+// Feature reports read when a driver is created; they set the initial model state.
+void DecodeButtonsFeature(const uint8_t* in, void* record);  // B8, S8: byte 1
+void DecodeKB12Feature(const uint8_t* in, void* record);
+void DecodeGTWFeature(const uint8_t* in, void* record);
+void DecodeRDUFeature(const uint8_t* in, void* record);
+void DecodeAPCFeature(const uint8_t* in, void* record);
+
+}  // namespace xpov::device

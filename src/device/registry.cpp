@@ -1,0 +1,354 @@
+// Unit tables, the input callback and every OVDev_ operation.
+#include "device/registry.h"
+
+#include <chrono>
+#include <mutex>
+
+#include "device/codecs.h"
+#include "device/hid/backend_select.h"
+#include "device/ovdev.h"
+
+namespace xpov::device {
+namespace {
+
+struct InputCallbackLock {
+  // A system-wide named mutex where the platform has them; one in-process lock serialises
+  // the readers here. Made once and never destroyed, so no reader ever waits on a lock
+  // that goes away; the callback changes only while it is held.
+  const char* const name = "OVDev_MtxInputCallback";
+  std::timed_mutex mutex;
+  std::atomic<OVDev_InputCallback> callback{nullptr};
+};
+
+constexpr auto kCallbackWait = std::chrono::milliseconds(1000);
+
+InputCallbackLock& Callback() {
+  static InputCallbackLock* lock = new InputCallbackLock;
+  return *lock;
+}
+
+UnitDriver* SlotDriver(int row, int slot) {
+  return TheLayer().tables[row][slot].load(std::memory_order_acquire);
+}
+
+// Index check (1), then the slot (3), then the driver.
+template <class F>
+int32_t WithUnit(int row, int32_t unit, F&& f) {
+  if (unit < 0 || unit >= kModels[row].slots) return OVDEV_BAD_INDEX;
+  UnitDriver* driver = SlotDriver(row, unit);
+  if (driver == nullptr) return OVDEV_NOT_PRESENT;
+  return f(*driver);
+}
+
+int32_t Count(int row) {
+  int32_t count = 0;
+  for (int slot = 0; slot < kModels[row].slots; ++slot) {
+    UnitDriver* driver = SlotDriver(row, slot);
+    if (driver != nullptr && driver->present()) ++count;
+  }
+  return count;
+}
+
+int32_t Send(int row, int32_t unit, const Report& report) {
+  return WithUnit(row, unit, [&](UnitDriver& d) {
+    return d.queue(report) ? OVDEV_OK : OVDEV_NOT_PRESENT;
+  });
+}
+
+// An unplugged unit answers 0 here and is sent nothing (until it comes back).
+int32_t SendBrightness(int row, int32_t unit, uint8_t id, int32_t level) {
+  return WithUnit(row, unit, [&](UnitDriver& d) {
+    d.queue(BrightnessReport(id, level));
+    return OVDEV_OK;
+  });
+}
+
+int32_t ReadBrightness(int row, int32_t unit, uint8_t id, uint16_t* level) {
+  return WithUnit(row, unit, [&](UnitDriver& d) {
+    if (!d.present()) return OVDEV_NOT_PRESENT;
+    if (level == nullptr) return OVDEV_OK;
+    uint8_t report[2] = {id, 0};
+    if (d.readFeature(report, 2) < 2) return OVDEV_READ_FAILED;
+    *level = report[1];
+    return OVDEV_OK;
+  });
+}
+
+template <class Record, class F>
+int32_t ReadState(int row, int32_t unit, F&& f) {
+  return WithUnit(row, unit, [&](UnitDriver& d) {
+    const bool present = d.withState([&](void* state) { f(*static_cast<Record*>(state)); });
+    return present ? OVDEV_OK : OVDEV_NOT_PRESENT;
+  });
+}
+
+// Rotary counts are cleared by the read that takes them; a skipped output keeps its count.
+void TakeDelta(int16_t& field, int16_t* out) {
+  if (out == nullptr) return;
+  *out = field;
+  field = 0;
+}
+
+template <class T>
+void Copy(T value, T* out) {
+  if (out != nullptr) *out = value;
+}
+
+}  // namespace
+
+Layer& TheLayer() {
+  static Layer* layer = new Layer;  // outlives every thread that could still look at it
+  return *layer;
+}
+
+void DispatchInput(int32_t model, int32_t unit, const void* record) {
+  InputCallbackLock& cb = Callback();
+  if (cb.callback.load(std::memory_order_acquire) == nullptr) return;  // nobody listens
+  if (!cb.mutex.try_lock_for(kCallbackWait)) return;                   // this event is lost
+  if (OVDev_InputCallback f = cb.callback.load(std::memory_order_acquire)) f(model, unit, record);
+  cb.mutex.unlock();
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+int ModelRowOf(hid::Backend& backend, const hid::DeviceInfo& device) {
+  uint16_t vendor = device.vendorId, product = device.productId;
+  if (vendor == 0 && product == 0) {
+    std::unique_ptr<hid::Device> probe = backend.open(device.path);
+    if (!probe || !probe->ids(vendor, product)) return -1;
+  }
+  if (vendor != OVDEV_VENDOR_ID) return -1;
+  return ModelRowOfProduct(product);
+}
+
+int SlotOfIdentity(int row, const std::string& identity) {
+  for (int slot = 0; slot < kModels[row].slots; ++slot) {
+    UnitDriver* driver = SlotDriver(row, slot);
+    if (driver != nullptr && driver->identity() == identity) return slot;
+  }
+  return -1;
+}
+
+int FirstFreeSlot(int row, int limit) {
+  for (int slot = 0; slot < limit; ++slot)
+    if (SlotDriver(row, slot) == nullptr) return slot;
+  return -1;
+}
+
+void PlaceUnit(int row, int slot, const hid::DeviceInfo& device) {
+  Layer& layer = TheLayer();
+  auto* driver = new UnitDriver(kModels[row], *layer.backend, device, slot, &DispatchInput);
+  driver->setPresent(true);
+  layer.tables[row][slot].store(driver, std::memory_order_release);
+}
+
+}  // namespace xpov::device
+
+using namespace xpov::device;
+
+// ---------------------------------------------------------------------------------------
+// Lifecycle.
+
+int32_t OVDev_Open(void* moduleInstance) {
+  OVDev_CloseAll();
+  Layer& layer = TheLayer();
+  // Chosen afresh every time: the simulated host may have started or stopped its bus.
+  layer.backend = &xpov::hid::ActiveBackend();
+  layer.moduleInstance = moduleInstance;
+  layer.monitoring = layer.backend->startMonitor(&HandleDeviceNotice);
+
+  std::lock_guard<std::mutex> lock(layer.lifecycle);
+  for (const xpov::hid::DeviceInfo& device : layer.backend->enumerate()) {
+    const int row = ModelRowOf(*layer.backend, device);
+    if (row < 0) continue;
+    // An arrival notice may have placed it already.
+    if (SlotOfIdentity(row, UpperCase(device.identity.empty() ? device.path : device.identity)) >= 0)
+      continue;
+    const int slot = FirstFreeSlot(row, kModels[row].slots);
+    if (slot >= 0) PlaceUnit(row, slot, device);  // a full table: not opened, not counted
+  }
+  return 0;
+}
+
+int32_t OVDev_CloseAll() {
+  Layer& layer = TheLayer();
+  // Notices first: when stopMonitor returns no Arrival or Removal runs or will run.
+  if (layer.monitoring) layer.backend->stopMonitor();
+  layer.monitoring = false;
+  {
+    std::lock_guard<std::mutex> lock(layer.lifecycle);
+    for (int row = 0; row < kModelCount; ++row) {
+      for (int slot = 0; slot < kModels[row].slots; ++slot) {
+        // Empty the slot, then stop the driver: its writer sends what is still queued.
+        delete layer.tables[row][slot].exchange(nullptr, std::memory_order_acq_rel);
+      }
+    }
+    layer.moduleInstance = nullptr;
+  }
+  // Every reader has ended: nobody can be inside the callback now.
+  InputCallbackLock& cb = Callback();
+  std::lock_guard<std::timed_mutex> lock(cb.mutex);
+  cb.callback.store(nullptr, std::memory_order_release);
+  return 0;
+}
+
+int32_t OVDev_SetInputCallback(OVDev_InputCallback callback) {
+  if (callback == nullptr) return 0;
+  InputCallbackLock& cb = Callback();
+  std::lock_guard<std::timed_mutex> lock(cb.mutex);
+  cb.callback.store(callback, std::memory_order_release);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Per-model operations.
+
+namespace {
+constexpr auto kApcStyle = SegmentStyle::kApc;
+constexpr auto kRduStyle = SegmentStyle::kRdu;
+constexpr auto kReversed = SegmentStyle::kReversed;
+}  // namespace
+
+int32_t OVDev_R1_Count() { return Count(kRowR1); }
+int32_t OVDev_R1_SetAlphaDisplay(int32_t unit, const char* text) {
+  return Send(kRowR1, unit, AlphaReport(3, text, 4));
+}
+int32_t OVDev_R1_SetNumericDisplay(int32_t unit, const char* text) {
+  return Send(kRowR1, unit, SegmentReport(5, text, 5, kReversed));
+}
+int32_t OVDev_R1_SetBrightness(int32_t unit, int32_t level) {
+  return SendBrightness(kRowR1, unit, 6, level);
+}
+
+int32_t OVDev_R8_Count() { return Count(kRowR8); }
+int32_t OVDev_R8_SetAlphaDisplay(int32_t unit, const char* text) {
+  return Send(kRowR8, unit, AlphaReport(3, text, 4));
+}
+int32_t OVDev_R8_SetNumericDisplay(int32_t unit, const char* text) {
+  return Send(kRowR8, unit, SegmentReport(5, text, 6, kReversed));
+}
+int32_t OVDev_R8_SetBrightness(int32_t unit, int32_t level) {
+  return SendBrightness(kRowR8, unit, 6, level);
+}
+
+int32_t OVDev_B8_Count() { return Count(kRowB8); }
+int32_t OVDev_B8_GetButtons(int32_t unit, uint8_t* buttons) {
+  return ReadState<OVDev_B8Input>(kRowB8, unit, [&](OVDev_B8Input& s) { Copy(s.buttons, buttons); });
+}
+int32_t OVDev_B8_SetLeds(int32_t unit, uint8_t leds) { return Send(kRowB8, unit, ByteReport(2, leds)); }
+int32_t OVDev_B8_GetBrightness(int32_t unit, uint16_t* level) {
+  return ReadBrightness(kRowB8, unit, 3, level);
+}
+int32_t OVDev_B8_SetBrightness(int32_t unit, int32_t level) {
+  return SendBrightness(kRowB8, unit, 3, level);
+}
+
+int32_t OVDev_KB12_Count() { return Count(kRowKB12); }
+int32_t OVDev_KB12_GetState(int32_t unit, int16_t* deltaA, int16_t* deltaB, int16_t* deltaC,
+                            int16_t* deltaD, uint8_t* buttons) {
+  return ReadState<OVDev_KB12Input>(kRowKB12, unit, [&](OVDev_KB12Input& s) {
+    TakeDelta(s.knobs[0], deltaA);
+    TakeDelta(s.knobs[1], deltaB);
+    TakeDelta(s.knobs[2], deltaC);
+    TakeDelta(s.knobs[3], deltaD);
+    Copy(s.buttons, buttons);
+  });
+}
+int32_t OVDev_KB12_SetLeds(int32_t unit, uint8_t leds) {
+  return Send(kRowKB12, unit, ByteReport(2, leds));
+}
+
+int32_t OVDev_S8_Count() { return Count(kRowS8); }
+int32_t OVDev_S8_GetSwitches(int32_t unit, uint8_t* switches) {
+  return ReadState<OVDev_S8Input>(kRowS8, unit, [&](OVDev_S8Input& s) { Copy(s.switches, switches); });
+}
+int32_t OVDev_S8_SetLeds(int32_t unit, uint8_t leds) { return Send(kRowS8, unit, ByteReport(2, leds)); }
+int32_t OVDev_S8_GetBrightness(int32_t unit, uint16_t* level) {
+  return ReadBrightness(kRowS8, unit, 3, level);
+}
+int32_t OVDev_S8_SetBrightness(int32_t unit, int32_t level) {
+  return SendBrightness(kRowS8, unit, 3, level);
+}
+
+int32_t OVDev_GTW_Count() { return Count(kRowGTW); }
+int32_t OVDev_GTW_GetState(int32_t unit, int16_t* wheelDelta, uint8_t* switches) {
+  return ReadState<OVDev_GTWInput>(kRowGTW, unit, [&](OVDev_GTWInput& s) {
+    TakeDelta(s.wheel, wheelDelta);
+    Copy(s.switches, switches);
+  });
+}
+// The gear lights' bits 0 and 1 are always sent set.
+int32_t OVDev_GTW_SetLeds(int32_t unit, uint8_t leds) {
+  return Send(kRowGTW, unit, ByteReport(2, static_cast<uint8_t>(leds | 0x03)));
+}
+int32_t OVDev_GTW_GetBrightness(int32_t unit, uint16_t* level) {
+  return ReadBrightness(kRowGTW, unit, 3, level);
+}
+int32_t OVDev_GTW_SetBrightness(int32_t unit, int32_t level) {
+  return SendBrightness(kRowGTW, unit, 3, level);
+}
+
+int32_t OVDev_RDU_Count() { return Count(kRowRDU); }
+int32_t OVDev_RDU_GetState(int32_t unit, int16_t* outerDelta, int16_t* innerDelta,
+                           uint8_t* buttons) {
+  return ReadState<OVDev_RDUInput>(kRowRDU, unit, [&](OVDev_RDUInput& s) {
+    TakeDelta(s.outer, outerDelta);
+    TakeDelta(s.inner, innerDelta);
+    Copy(s.buttons, buttons);
+  });
+}
+int32_t OVDev_RDU_SetLeds(int32_t unit, uint8_t leds) { return Send(kRowRDU, unit, ByteReport(7, leds)); }
+int32_t OVDev_RDU_SetDisplay1(int32_t unit, const char* text) {
+  return Send(kRowRDU, unit, SegmentReport(3, text, 6, kRduStyle));
+}
+int32_t OVDev_RDU_SetDisplay2(int32_t unit, const char* text) {
+  return Send(kRowRDU, unit, SegmentReport(5, text, 6, kRduStyle));
+}
+int32_t OVDev_RDU_GetBrightness(int32_t unit, uint16_t* level) {
+  return ReadBrightness(kRowRDU, unit, 6, level);
+}
+int32_t OVDev_RDU_SetBrightness(int32_t unit, int32_t level) {
+  return SendBrightness(kRowRDU, unit, 6, level);
+}
+
+int32_t OVDev_APC_Count() { return Count(kRowAPC); }
+int32_t OVDev_APC_GetState(int32_t unit, int16_t* delta1, int16_t* delta2, int16_t* delta3,
+                           int16_t* delta4, int16_t* delta5, uint8_t* buttons1,
+                           uint8_t* buttons2) {
+  return ReadState<OVDev_APCInput>(kRowAPC, unit, [&](OVDev_APCInput& s) {
+    int16_t* outs[5] = {delta1, delta2, delta3, delta4, delta5};
+    for (int k = 0; k < 5; ++k) TakeDelta(s.knobs[k], outs[k]);
+    Copy(s.buttons1, buttons1);
+    Copy(s.buttons2, buttons2);
+  });
+}
+int32_t OVDev_APC_SetLeds(int32_t unit, uint8_t leds) {
+  return Send(kRowAPC, unit, ByteReport(13, leds));
+}
+int32_t OVDev_APC_SetDisplay1(int32_t unit, const char* text) {
+  return Send(kRowAPC, unit, SegmentReport(3, text, 3, kApcStyle));
+}
+int32_t OVDev_APC_SetDisplay2(int32_t unit, const char* text) {
+  return Send(kRowAPC, unit, SegmentReport(5, text, 3, kApcStyle));
+}
+int32_t OVDev_APC_SetDisplay3(int32_t unit, const char* text) {
+  return Send(kRowAPC, unit, SegmentReport(7, text, 3, kApcStyle));
+}
+int32_t OVDev_APC_SetDisplay4(int32_t unit, const char* text) {
+  return Send(kRowAPC, unit, SegmentReport(9, text, 6, kApcStyle));
+}
+int32_t OVDev_APC_SetDisplay5(int32_t unit, const char* text) {
+  return Send(kRowAPC, unit, SegmentReport(11, text, 6, kApcStyle));
+}
+int32_t OVDev_APC_GetBrightness(int32_t unit, uint16_t* level) {
+  return ReadBrightness(kRowAPC, unit, 12, level);
+}
+int32_t OVDev_APC_SetBrightness(int32_t unit, int32_t level) {
+  return SendBrightness(kRowAPC, unit, 12, level);
+}
+
+int32_t OVDev_TL6_Count() { return Count(kRowTL6); }

@@ -1,0 +1,47 @@
+// The layer's process-wide state, shared by the public operations and hot-plug handling.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "device/hid/hid.h"
+#include "device/models.h"
+#include "device/unit_driver.h"
+
+namespace xpov::device {
+
+struct Layer {
+  // Serialises Open, the teardown of CloseAll, Arrival and Removal. The per-model
+  // operations do not take it: slots are published atomically and a driver stays in its
+  // slot until CloseAll, so they never wait behind a driver being stopped.
+  std::mutex lifecycle;
+  std::atomic<UnitDriver*> tables[kModelCount][kMaxSlots] = {};
+  hid::Backend* backend = nullptr;
+  void* moduleInstance = nullptr;
+  bool monitoring = false;
+};
+
+Layer& TheLayer();
+
+// Hands one decoded record to the registered input callback (reader threads).
+void DispatchInput(int32_t model, int32_t unit, const void* record);
+
+// Hot-plug notice from the backend's monitor thread.
+void HandleDeviceNotice(bool arrived, const hid::DeviceInfo& device);
+
+// The rest need the lifecycle lock.
+
+std::string UpperCase(std::string text);
+// Model row of a device of ours, from the ids it was listed with or, when those are not
+// known, by opening it and asking; -1 for a device of another maker or model.
+int ModelRowOf(hid::Backend& backend, const hid::DeviceInfo& device);
+// Slot of the driver with this upper-cased identity in the row's table, or -1.
+int SlotOfIdentity(int row, const std::string& identity);
+// First empty slot among slots 0 .. limit-1, or -1.
+int FirstFreeSlot(int row, int limit);
+// Creates the unit's driver (it opens the device and starts) and publishes it in the slot.
+void PlaceUnit(int row, int slot, const hid::DeviceInfo& device);
+
+}  // namespace xpov::device

@@ -1,0 +1,285 @@
+#include "device/unit_driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "device/ovdev.h"
+
+namespace xpov::device {
+namespace {
+
+constexpr int kReadBackoffMs = 100;  // after a transient read failure
+constexpr int kLeverPaceMs = 50;     // lever streams: one pass per 50 ms
+constexpr int kRetryMs = 10;         // own-handle writer: next attempt of a failed report
+constexpr int kRduMaxAttempts = 3;
+constexpr int kUnknownInputLength = 64;
+constexpr int kMaxInputLength = 4096;
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+bool OwnHandle(WriterKind kind) { return kind == WriterKind::kOwn || kind == WriterKind::kOwnRdu; }
+
+}  // namespace
+
+bool ReportQueue::pushBack(const Report& report) {
+  if (full()) return false;
+  ring_[(head_ + count_) % kCapacity] = report;
+  ++count_;
+  return true;
+}
+
+void ReportQueue::pushFront(const Report& report) {
+  if (count_ >= kCapacity) return;  // cannot happen: one report is out for every put-back
+  head_ = (head_ + kCapacity - 1) % kCapacity;
+  ring_[head_] = report;
+  ++count_;
+}
+
+Report ReportQueue::popFront() {
+  Report r = ring_[head_];
+  head_ = (head_ + 1) % kCapacity;
+  --count_;
+  return r;
+}
+
+UnitDriver::UnitDriver(const ModelInfo& model, hid::Backend& backend,
+                       const hid::DeviceInfo& device, int unitIndex, InputSink sink)
+    : model_(model),
+      backend_(backend),
+      sink_(sink),
+      identity_(Upper(device.identity.empty() ? device.path : device.identity)),
+      unitIndex_(unitIndex),
+      path_(device.path) {
+  begin(true);
+}
+
+UnitDriver::~UnitDriver() { stop(); }
+
+std::string UnitDriver::path() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return path_;
+}
+
+void UnitDriver::setPath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  path_ = path;
+}
+
+std::unique_ptr<hid::Device> UnitDriver::openChecked(const std::string& path) {
+  std::unique_ptr<hid::Device> device = backend_.open(path);
+  if (!device) return nullptr;
+  // The node may now belong to some other device: never send it our reports.
+  uint16_t vendor = 0, product = 0;
+  if (!device->ids(vendor, product) || vendor != OVDEV_VENDOR_ID || product != model_.productId)
+    return nullptr;
+  return device;
+}
+
+void UnitDriver::start() { begin(false); }
+
+void UnitDriver::begin(bool initialRead) {
+  if (reader_.joinable() || writer_.joinable()) stop();
+  stop_.store(false, std::memory_order_release);
+  const std::string currentPath = path();
+  std::unique_ptr<hid::Device> device = openChecked(currentPath);
+  hid::Device* working = device.get();
+  {
+    std::lock_guard<std::mutex> lock(handleMu_);
+    working_ = std::move(device);
+  }
+  if (initialRead) readInitialFeature();  // before the reader can write the state
+  int length = 0;
+  if (working) {
+    length = working->inputReportLength();
+    length = length > 0 ? std::min(length, kMaxInputLength) : kUnknownInputLength;
+    length = std::max(length, static_cast<int>(model_.inputBytes));
+  }
+  reader_ = std::thread(&UnitDriver::readerLoop, this, working, length);
+  if (model_.writer != WriterKind::kNone)
+    writer_ = std::thread(&UnitDriver::writerLoop, this, working, currentPath);
+}
+
+void UnitDriver::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_.store(true, std::memory_order_release);
+  }
+  writerWake_.notify_all();
+  stopWake_.notify_all();
+  // Only start() and stop() replace working_, and they never run at the same time.
+  if (working_) working_->cancel();
+  if (reader_.joinable()) reader_.join();
+  if (writer_.joinable()) writer_.join();
+  std::lock_guard<std::mutex> lock(handleMu_);
+  working_.reset();
+}
+
+void UnitDriver::readInitialFeature() {
+  if (model_.initialFeatureId == 0) return;
+  uint8_t buffer[kMaxInputBytes] = {};
+  buffer[0] = model_.initialFeatureId;
+  const int n = readFeature(buffer, model_.initialFeatureLength);
+  if (n <= 0 || model_.decodeInitialFeature == nullptr) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  model_.decodeInitialFeature(buffer, state_.data());
+}
+
+int UnitDriver::readFeature(uint8_t* buffer, int length) {
+  std::lock_guard<std::mutex> lock(handleMu_);
+  if (!working_) return -1;
+  const int n = working_->getFeature(buffer, length);
+  return n > length ? length : n;
+}
+
+bool UnitDriver::hasWorkingHandle() const {
+  std::lock_guard<std::mutex> lock(handleMu_);
+  return working_ != nullptr;
+}
+
+int UnitDriver::queueLength() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return queue_.size();
+}
+
+void UnitDriver::waitForStop(int ms) {
+  std::unique_lock<std::mutex> lock(mu_);
+  auto stopping = [this] { return stopRequested(); };
+  if (ms < 0)
+    stopWake_.wait(lock, stopping);
+  else
+    stopWake_.wait_for(lock, std::chrono::milliseconds(ms), stopping);
+}
+
+void UnitDriver::readerLoop(hid::Device* device, int length) {
+  if (device == nullptr) {  // the open failed: nothing to read until the next start
+    waitForStop(-1);
+    return;
+  }
+  std::vector<uint8_t> buffer(static_cast<size_t>(length), 0);
+  while (!stopRequested()) {
+    const int n = device->read(buffer.data(), length);
+    if (n > 0) {
+      if (stopRequested()) break;
+      // Decoders read fixed positions: what a short report did not deliver reads as 0.
+      if (n < length) std::memset(buffer.data() + n, 0, static_cast<size_t>(length - n));
+      std::array<uint8_t, kMaxRecord> record{};
+      model_.decode(buffer.data(), record.data());
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        std::memcpy(state_.data(), record.data(), model_.recordSize);
+      }
+      sink_(model_.code, unitIndex_, record.data());
+    } else if (n == hid::kReadGone || n == hid::kReadWoken) {
+      waitForStop(-1);  // nothing more will come from this handle
+      break;
+    } else {
+      waitForStop(kReadBackoffMs);
+    }
+    if (model_.pacedReader) waitForStop(kLeverPaceMs);
+  }
+}
+
+void UnitDriver::refill() {
+  while (!queue_.full()) {
+    int oldest = -1;
+    for (int id = 0; id < kReportIds; ++id)
+      if (aside_[id].length != 0 && (oldest < 0 || asideOrder_[id] < asideOrder_[oldest]))
+        oldest = id;
+    if (oldest < 0) return;
+    queue_.pushBack(aside_[oldest]);
+    aside_[oldest].length = 0;
+  }
+}
+
+bool UnitDriver::queue(const Report& report) {
+  const int id = report.id();
+  std::lock_guard<std::mutex> lock(mu_);
+  if (id < kReportIds) newest_[id] = report;
+  if (!present()) return false;
+  refill();  // reports kept aside are older than this one
+  if (queue_.pushBack(report)) {
+    if (id < kReportIds) aside_[id].length = 0;  // superseded
+    writerWake_.notify_one();
+  } else if (id < kReportIds) {
+    aside_[id] = report;
+    asideOrder_[id] = ++asideClock_;
+  }
+  return true;
+}
+
+void UnitDriver::setPresent(bool present) {
+  std::lock_guard<std::mutex> lock(mu_);
+  present_.store(present, std::memory_order_release);
+  if (!present) return;
+  bool any = false;
+  for (const Report& r : newest_) any = any || r.length != 0;
+  if (!any) return;
+  // The newest report of every id supersedes whatever is still queued.
+  queue_.clear();
+  for (Report& r : aside_) r.length = 0;
+  for (const Report& r : newest_)
+    if (r.length != 0) queue_.pushBack(r);
+  writerWake_.notify_one();
+}
+
+void UnitDriver::writerLoop(hid::Device* working, std::string path) {
+  const bool own = OwnHandle(model_.writer);
+  std::unique_ptr<hid::Device> ownDevice;
+  bool retrying = false;
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!stopRequested()) {
+    if (queue_.empty()) {
+      retrying = false;
+      writerWake_.wait(lock, [this] { return stopRequested() || !queue_.empty(); });
+      continue;
+    }
+    if (retrying) {
+      writerWake_.wait_for(lock, std::chrono::milliseconds(kRetryMs),
+                           [this] { return stopRequested(); });
+      if (stopRequested()) break;
+    }
+    const Report report = queue_.popFront();
+    refill();
+    lock.unlock();
+
+    hid::Device* target = working;
+    if (own) {
+      if (!ownDevice) ownDevice = openChecked(path);
+      target = ownDevice.get();
+    }
+    if (model_.writer == WriterKind::kOwnRdu) ++rduAttempts_;
+    const bool sent = target != nullptr && target->sendFeature(report.bytes, report.length);
+    if (!sent && own) ownDevice.reset();  // reopened for the next attempt
+
+    lock.lock();
+    retrying = false;
+    if (sent) {
+      rduAttempts_ = 0;
+    } else if (own && !(model_.writer == WriterKind::kOwnRdu && rduAttempts_ >= kRduMaxAttempts)) {
+      queue_.pushFront(report);
+      retrying = true;
+    }
+  }
+  sendDrained(working, lock);
+  lock.unlock();
+  ownDevice.reset();
+}
+
+// Offers every report still waiting to the device once, on the working handle.
+void UnitDriver::sendDrained(hid::Device* working, std::unique_lock<std::mutex>& lock) {
+  for (;;) {
+    refill();
+    if (queue_.empty()) return;
+    const Report report = queue_.popFront();
+    lock.unlock();
+    if (working != nullptr) working->sendFeature(report.bytes, report.length);
+    lock.lock();
+  }
+}
+
+}  // namespace xpov::device
