@@ -144,6 +144,10 @@ void SwitchBinding::start(int functionId, SwitchBindingKind kind) {
   functionId_ = functionId;
   enabled_ = true;
   stateFromConditions_ = false;
+  // Nothing of an earlier assignment survives.
+  useCommands_ = false;
+  paired_ = false;
+  conditionCount_ = 0;
 }
 
 void SwitchBinding::bindRadioSelect(int functionId, int unit, int radioModel) {

@@ -1,0 +1,45 @@
+#include "fake_radios.h"
+
+#include "bindings/radio_select.h"
+#include "controllers/framework.h"
+
+namespace xpov {
+namespace testing {
+namespace {
+
+std::vector<FakeRadio> gUnits[3];
+
+FakeRadio* find(int radioModel, int unit) {
+  if (radioModel < 0 || radioModel > 2) return nullptr;
+  if (unit < 0 || unit >= static_cast<int>(gUnits[radioModel].size())) return nullptr;
+  return &gUnits[radioModel][unit];
+}
+
+}  // namespace
+
+void SetRadioUnits(int r1, int r8, int rdu) {
+  gUnits[0].assign(r1, FakeRadio{});
+  gUnits[1].assign(r8, FakeRadio{});
+  gUnits[2].assign(rdu, FakeRadio{});
+}
+
+FakeRadio& Radio(int radioModel, int unit) { return gUnits[radioModel].at(unit); }
+
+}  // namespace testing
+
+void SelectRadioFunction(int radioModel, int unitIndex, int functionId) {
+  if (testing::FakeRadio* r = testing::find(radioModel, unitIndex)) {
+    r->current = functionId;
+    r->selections.push_back(functionId);
+  }
+}
+
+int CurrentRadioFunction(int radioModel, int unitIndex) {
+  testing::FakeRadio* r = testing::find(radioModel, unitIndex);
+  return r ? r->current : -1;
+}
+
+// No module controllers in these tests (the shared brightness level asks for them).
+int ControllerCount(int) { return 0; }
+
+}  // namespace xpov
