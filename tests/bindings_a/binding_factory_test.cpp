@@ -45,10 +45,14 @@ class FactoryTest : public testing::SimTest {
 
 int typeBit(T type) {
   switch (type) {
-    case T::Int: return xplmType_Int;
-    case T::Float: return xplmType_Float;
-    case T::IntArray: return xplmType_IntArray;
-    case T::FloatArray: return xplmType_FloatArray;
+    case T::Int:
+      return xplmType_Int;
+    case T::Float:
+      return xplmType_Float;
+    case T::IntArray:
+      return xplmType_IntArray;
+    case T::FloatArray:
+      return xplmType_FloatArray;
   }
   return 0;
 }
@@ -87,16 +91,18 @@ TEST_P(SwitchTableProfileTest, PathsExistWithTheRowsTypes) {
       ASSERT_TRUE(xpsim::HasDataref(path));
       EXPECT_NE(xpsim::DatarefTypes(path) & typeBit(row.type), 0)
           << "types " << xpsim::DatarefTypes(path);
-      if (row.type == T::Int || row.type == T::Float) EXPECT_EQ(xpsim::DatarefSize(path), 1);
+      if (row.type == T::Int || row.type == T::Float) {
+        EXPECT_EQ(xpsim::DatarefSize(path), 1);
+      }
     }
     for (int id = row.firstId; id <= row.lastId; ++id) {
       SwitchBinding b = button(id);
       EXPECT_EQ(b.functionId(), id);
-      EXPECT_EQ(b.kind(), row.kind == SwitchRowKind::Dataref || row.kind == SwitchRowKind::Selector ||
-                                  row.kind == SwitchRowKind::Engines ||
-                                  row.kind == SwitchRowKind::DatarefPair
-                              ? SwitchBindingKind::DatarefSet
-                              : SwitchBindingKind::CommandOrKey);
+      EXPECT_EQ(b.kind(),
+                row.kind == SwitchRowKind::Dataref || row.kind == SwitchRowKind::Selector ||
+                        row.kind == SwitchRowKind::Engines || row.kind == SwitchRowKind::DatarefPair
+                    ? SwitchBindingKind::DatarefSet
+                    : SwitchBindingKind::CommandOrKey);
       for (int c = 0; c < b.conditionCount(); ++c) {
         const DatarefCondition& cond = b.condition(c);
         EXPECT_EQ(cond.valueType(), row.type);
@@ -253,12 +259,24 @@ TEST_F(FactoryTest, CommandAndKeyRows) {
     std::vector<int> keys;
   };
   const Case cases[] = {
-      {AP_DISENGAGE, "TRTRTR",
-       {{59, true}, {59, false}, {0, true}, {0, false}, {59, true}, {59, false},
-        {0, true}, {0, false}, {59, true}, {59, false}, {0, true}, {0, false}},
+      {AP_DISENGAGE,
+       "TRTRTR",
+       {{59, true},
+        {59, false},
+        {0, true},
+        {0, false},
+        {59, true},
+        {59, false},
+        {0, true},
+        {0, false},
+        {59, true},
+        {59, false},
+        {0, true},
+        {0, false}},
        {}},
       {FLAPS_UP_DOWN, "10", {{47, true}, {47, false}, {48, true}, {48, false}}, {}},
-      {FLAPS_UP_DOWN, "TRTRTR",
+      {FLAPS_UP_DOWN,
+       "TRTRTR",
        {{47, true}, {47, false}, {48, true}, {48, false}, {47, true}, {47, false}},
        {}},
       {FLAPS_EXTEND_1, "TRTR", {{48, true}, {48, false}, {48, true}, {48, false}}, {}},
@@ -277,10 +295,18 @@ TEST_F(FactoryTest, CommandAndKeyRows) {
     SwitchBinding b = button(c.id);
     for (const char* p = c.presses; *p; ++p) {
       switch (*p) {
-        case 'T': b.act(SwitchAction::Toggle); break;
-        case 'R': b.act(SwitchAction::Release); break;
-        case '1': b.act(SwitchAction::On); break;
-        case '0': b.act(SwitchAction::Off); break;
+        case 'T':
+          b.act(SwitchAction::Toggle);
+          break;
+        case 'R':
+          b.act(SwitchAction::Release);
+          break;
+        case '1':
+          b.act(SwitchAction::On);
+          break;
+        case '0':
+          b.act(SwitchAction::Off);
+          break;
       }
     }
     EXPECT_EQ(buttons(), c.buttons);
@@ -370,8 +396,9 @@ TEST_F(FactoryTest, DisplayFunctionsShareOneValuePerId) {
   EXPECT_EQ(feed->functionId(), FUEL_FEED);
 
   // Id 0 unbinds the display; ids without a display value leave it as it was.
-  for (int id : {COM1_NAV1_TOGGLE, XPDR_VFR_SET, AILERON_TRIM_LEFT, MAP_RANGE, MAX_AVIONIC,
-                 BATTERY_MASTER, FLAPS, MAX_SUBSYSTEM, ENG_ALL_PROP_PITCH, 212, -5}) {
+  for (int id : std::initializer_list<int>{COM1_NAV1_TOGGLE, XPDR_VFR_SET, AILERON_TRIM_LEFT,
+                                           MAP_RANGE, MAX_AVIONIC, BATTERY_MASTER, FLAPS,
+                                           MAX_SUBSYSTEM, ENG_ALL_PROP_PITCH, 212, -5}) {
     DisplayValue* slot = a;
     bindFunction(id, &slot, nullptr, -1, -1);
     EXPECT_EQ(slot, a) << id;
@@ -384,12 +411,13 @@ TEST_F(FactoryTest, DisplayFunctionsShareOneValuePerId) {
 
 TEST_F(FactoryTest, IdsWithoutBindingGiveAButtonNoFunction) {
   const char* battery = "sim/cockpit/electrical/battery_on";
-  for (int id : {COM1_NAV1_TOGGLE, COM2_NAV2_TOGGLE, ADF_XPDR_TOGGLE, XPDR_VFR_SET,
-                 AILERON_TRIM_LEFT, AILERON_TRIM_RIGHT, RUDDER_TRIM_LEFT, RUDDER_TRIM_RIGHT,
-                 MAP_RANGE, MAX_AVIONIC, MAX_SUBSYSTEM, FLAPS, ENG_2_THROTTLE,
-                 // display values in the switch range have nothing to do on a button
-                 EFIS_ND_MODE_SEL, EFIS_ND_RANGE_SEL, FUEL_FEED, FUEL_TRANSFER_TO, ELEV_TRIM,
-                 AILERON_TRIM, RUDDER_TRIM, ROTOR_TRIM, AUTO_BRAKE, 212, -1}) {
+  for (int id : std::initializer_list<int>{
+           COM1_NAV1_TOGGLE, COM2_NAV2_TOGGLE, ADF_XPDR_TOGGLE, XPDR_VFR_SET, AILERON_TRIM_LEFT,
+           AILERON_TRIM_RIGHT, RUDDER_TRIM_LEFT, RUDDER_TRIM_RIGHT, MAP_RANGE, MAX_AVIONIC,
+           MAX_SUBSYSTEM, FLAPS, ENG_2_THROTTLE,
+           // display values in the switch range have nothing to do on a button
+           EFIS_ND_MODE_SEL, EFIS_ND_RANGE_SEL, FUEL_FEED, FUEL_TRANSFER_TO, ELEV_TRIM,
+           AILERON_TRIM, RUDDER_TRIM, ROTOR_TRIM, AUTO_BRAKE, 212, -1}) {
     SCOPED_TRACE(id);
     set(battery, 1);
     SwitchBinding b = button(BATTERY_MASTER);

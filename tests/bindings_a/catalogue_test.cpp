@@ -113,10 +113,10 @@ TEST(Catalogue, RangePredicates) {
     bool display, switchFn, lever;
   };
   const Case cases[] = {
-      {-1, false, false, false},  {0, false, false, false},   {1, true, false, false},
-      {38, true, false, false},   {39, false, false, false},  {40, false, true, false},
-      {182, false, true, false},  {183, false, false, false}, {184, false, false, true},
-      {211, false, false, true},  {212, false, false, false},
+      {-1, false, false, false}, {0, false, false, false},   {1, true, false, false},
+      {38, true, false, false},  {39, false, false, false},  {40, false, true, false},
+      {182, false, true, false}, {183, false, false, false}, {184, false, false, true},
+      {211, false, false, true}, {212, false, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isDisplayFunction(c.id), c.display) << c.id;

@@ -12,11 +12,11 @@ namespace {
 using testing::SimTest;
 using T = DatarefValueType;
 
-constexpr const char* kBattery = "sim/cockpit/electrical/battery_on";        // int
-constexpr const char* kParkBrake = "sim/flightmodel/controls/parkbrake";     // float
-constexpr const char* kFuelPump = "sim/cockpit/engine/fuel_pump_on";         // int[8]/int[16]
-constexpr const char* kMixture = "sim/flightmodel/engine/ENGN_mixt";         // float[8]/[16]
-constexpr const char* kInverter = "sim/cockpit/engine/inverter_on";          // int[2]
+constexpr const char* kBattery = "sim/cockpit/electrical/battery_on";     // int
+constexpr const char* kParkBrake = "sim/flightmodel/controls/parkbrake";  // float
+constexpr const char* kFuelPump = "sim/cockpit/engine/fuel_pump_on";      // int[8]/int[16]
+constexpr const char* kMixture = "sim/flightmodel/engine/ENGN_mixt";      // float[8]/[16]
+constexpr const char* kInverter = "sim/cockpit/engine/inverter_on";       // int[2]
 constexpr const char* kAutopilotMode = "sim/cockpit/autopilot/autopilot_mode";
 constexpr const char* kMissing = "sim/cockpit/autopilot/approach_selector";  // not published
 
@@ -322,8 +322,8 @@ TEST_F(SwitchBindingTest, HeldCommandIsLetGoWhenRebuiltOrCleared) {
   EXPECT_FALSE(xpsim::IsButtonHeld(3));
   EXPECT_EQ(b.functionId(), 0);
   b.act(SwitchAction::Release);  // cleared: no second release
-  EXPECT_EQ(buttons(), (std::vector<std::pair<int, bool>>{
-                           {2, true}, {2, false}, {3, true}, {3, false}}));
+  EXPECT_EQ(buttons(),
+            (std::vector<std::pair<int, bool>>{{2, true}, {2, false}, {3, true}, {3, false}}));
 }
 
 TEST_F(SwitchBindingTest, ReleaseAllLetsGoAndBindingsStartAgain) {
@@ -383,8 +383,8 @@ TEST_F(SwitchBindingTest, CommandOrKeyWithReadBackState) {
 
 TEST_F(SwitchBindingTest, UnboundBindingIgnoresEverything) {
   SwitchBinding fresh;
-  for (SwitchAction a : {SwitchAction::On, SwitchAction::Toggle, SwitchAction::Off,
-                         SwitchAction::Release})
+  for (SwitchAction a :
+       {SwitchAction::On, SwitchAction::Toggle, SwitchAction::Off, SwitchAction::Release})
     fresh.act(a);
   fresh.refreshState();
   EXPECT_EQ(fresh.state(), 0);
