@@ -1,0 +1,202 @@
+#include "bindings/display_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace xpov {
+namespace {
+
+using F = DisplayFormat;
+
+struct FormatCase {
+  F format;
+  double v;
+  bool isMach;
+  const char* text;
+};
+
+TEST(DisplayFormat, TextForValue) {
+  const float kLight065 = 0.65f;  // stored just below 0.65
+  const FormatCase cases[] = {
+      // Frequencies in 10 kHz units.
+      {F::Frequency, 11850, false, "118.50"},
+      {F::Frequency, 13697, false, "136.97"},
+      {F::Frequency, 10800, false, "108.00"},
+      {F::Frequency, 0, false, "000.00"},  // unpublished dataref
+      {F::Frequency, 11805.9, false, "118.05"},  // truncated, not rounded
+      // Transponder.
+      {F::FourDigits, 1200, false, "1200"},
+      {F::FourDigits, 7, false, "0007"},
+      // ADF, courses, cardinal direction.
+      {F::ThreeDigits, 350, false, " 350"},
+      {F::ThreeDigits, 5.9, false, " 005"},
+      {F::ThreeDigits, 0, false, " 000"},
+      {F::ThreeDigits, 1350, false, " 1350"},
+      // Autopilot speed in knots and as Mach.
+      {F::SpeedOrMach, 250, false, "  250"},
+      {F::SpeedOrMach, 0, false, "  000"},
+      {F::SpeedOrMach, 0.78f, true, "  0.78"},
+      {F::SpeedOrMach, 0.78f, false, "  000"},
+      // Altitude and vertical speed.
+      {F::FiveDigits, 5000, false, "05000"},
+      {F::FiveDigits, -700, false, "-0700"},
+      {F::FiveDigits, 35000, false, "35000"},
+      // Barometer.
+      {F::Pressure, 29.92f, false, " 29.92"},
+      {F::Pressure, 1013.25, false, " 1013.25"},
+      // Light levels: tenths, rounded from the single-precision value.
+      {F::Tenths, 0.7f, false, "7"},
+      {F::Tenths, 0.75f, false, "8"},
+      {F::Tenths, kLight065, false, "6"},
+      {F::Tenths, 1.0f, false, "10"},
+      {F::Tenths, 0.0f, false, "0"},
+      // Map range selector.
+      {F::MapRange, 0, false, "10"},
+      {F::MapRange, 1, false, "20"},
+      {F::MapRange, 6, false, "640"},
+      {F::MapRange, 26, false, "671088640"},
+      {F::MapRange, 32, false, "10"},   // mod 32
+      {F::MapRange, -1, false, "10"},   // a negative selector shows the smallest range
+      // Plain integers.
+      {F::Integer, 3, false, " 3"},
+      {F::Integer, -2.7, false, " -2"},
+  };
+  for (const FormatCase& c : cases) {
+    char text[kDisplayTextSize] = "unchanged";
+    EXPECT_TRUE(formatDisplayText(c.format, c.v, c.isMach, 15, text, sizeof text));
+    EXPECT_STREQ(text, c.text) << "format " << static_cast<int>(c.format) << " value " << c.v;
+  }
+}
+
+TEST(DisplayFormat, BrightnessShowsTheSharedLevel) {
+  char text[kDisplayTextSize] = {};
+  EXPECT_TRUE(formatDisplayText(F::DeviceBrightness, 123.0, false, 15, text, sizeof text));
+  EXPECT_STREQ(text, "  15");
+  EXPECT_TRUE(formatDisplayText(F::DeviceBrightness, 0.0, false, 3, text, sizeof text));
+  EXPECT_STREQ(text, "   3");
+}
+
+TEST(DisplayFormat, HiddenAndUnknownKindsLeaveTheTextAlone) {
+  for (int kind : {10, 11, 12, 13, -1}) {
+    char text[kDisplayTextSize] = "keep";
+    EXPECT_FALSE(formatDisplayText(static_cast<F>(kind), 0.25, false, 15, text, sizeof text));
+    EXPECT_STREQ(text, "keep") << kind;
+  }
+}
+
+// Whatever a dataref holds, the text fits its ten bytes and the bytes after it stay put.
+TEST(DisplayFormat, ExtremeValuesFitTheBuffer) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {1e9, -1e9, 1e30, -1e30, inf, -inf, nan, 2147483647.0,
+                           -2147483648.0, 3.4e38, -3.4e38};
+  const F formats[] = {F::Integer,     F::ThreeDigits, F::FourDigits, F::FiveDigits,
+                       F::Frequency,   F::SpeedOrMach, F::Tenths,     F::MapRange,
+                       F::Pressure,    F::DeviceBrightness};
+  for (F format : formats) {
+    for (bool mach : {false, true}) {
+      for (double v : values) {
+        char buffer[kDisplayTextSize + 6];
+        memset(buffer, '#', sizeof buffer);
+        formatDisplayText(format, v, mach, 15, buffer, kDisplayTextSize);
+        EXPECT_LT(strnlen(buffer, kDisplayTextSize), kDisplayTextSize)
+            << "format " << static_cast<int>(format) << " value " << v;
+        for (size_t i = kDisplayTextSize; i < sizeof buffer; ++i) {
+          ASSERT_EQ(buffer[i], '#') << "format " << static_cast<int>(format) << " value " << v;
+        }
+      }
+    }
+  }
+}
+
+TEST(DisplayFormat, OutOfRangeValuesSaturate) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const FormatCase cases[] = {
+      {F::Integer, nan, false, " 0"},
+      {F::FourDigits, 1e12, false, "214748364"},  // INT_MAX, cut to nine characters
+      {F::Frequency, -1e12, false, "-21474836"},
+      {F::Frequency, nan, false, "000.00"},
+      {F::Tenths, 1e30, false, "214748364"},
+      {F::MapRange, 1e30, false, "214748364"},  // 10 * 2^31 computed wide, then cut
+  };
+  for (const FormatCase& c : cases) {
+    char text[kDisplayTextSize] = {};
+    formatDisplayText(c.format, c.v, c.isMach, 15, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << "format " << static_cast<int>(c.format);
+  }
+}
+
+struct ParseCase {
+  F format;
+  const char* text;
+  double value;
+};
+
+TEST(DisplayFormat, ValueForText) {
+  const ParseCase cases[] = {
+      {F::Frequency, "118.50", 11850},
+      {F::Frequency, "136.97", 13697},
+      {F::Frequency, "000.00", 0},
+      {F::Frequency, "118", 11800},      // no fifth character: no hundredths
+      {F::Frequency, "1", 100},
+      {F::Frequency, "", 0},
+      {F::FourDigits, "0007", 7},
+      {F::ThreeDigits, " 350", 350},
+      {F::FiveDigits, "-0700", -700},
+      {F::Integer, " 3", 3},
+      {F::Integer, "  12ab", 12},
+      {F::Integer, "x", 0},
+      {F::Integer, "99999999999999", 2147483647},  // saturates instead of overflowing
+      {F::Integer, "-99999999999999", -2147483648.0},
+      {F::SpeedOrMach, "  0.78", 0.78},
+      {F::SpeedOrMach, "  250", 250},
+      {F::Pressure, " 29.92", 29.92},
+      {F::Tenths, "7", 0.7},
+      {F::Tenths, "10", 1.0},
+      {F::MapRange, "640", 6},
+      {F::MapRange, "10", 0},
+      {F::MapRange, "20", 1},
+      {F::MapRange, "0", 0},
+      {F::MapRange, "-5", 0},
+  };
+  for (const ParseCase& c : cases) {
+    double value = -12345;
+    EXPECT_TRUE(parseDisplayText(c.format, c.text, &value)) << c.text;
+    EXPECT_DOUBLE_EQ(value, c.value) << "format " << static_cast<int>(c.format) << " text '"
+                                     << c.text << "'";
+  }
+}
+
+TEST(DisplayFormat, KindsWithoutAWrittenValue) {
+  double value = 5;
+  EXPECT_FALSE(parseDisplayText(F::Hidden, "1", &value));
+  EXPECT_FALSE(parseDisplayText(F::DeviceBrightness, "  15", &value));
+  EXPECT_FALSE(parseDisplayText(static_cast<F>(11), "1", &value));
+  EXPECT_EQ(value, 5);
+}
+
+// What refresh writes, commit reads back as the same value.
+TEST(DisplayFormat, RoundTrip) {
+  const struct {
+    F format;
+    double v;
+  } cases[] = {
+      {F::Frequency, 11850}, {F::Frequency, 10895},  {F::Frequency, 13697},
+      {F::ThreeDigits, 350}, {F::FourDigits, 7},     {F::FiveDigits, -700},
+      {F::Integer, 3},       {F::MapRange, 6},       {F::MapRange, 0},
+      {F::Tenths, 0.7},      {F::Pressure, 29.92},
+  };
+  for (const auto& c : cases) {
+    char text[kDisplayTextSize] = {};
+    ASSERT_TRUE(formatDisplayText(c.format, c.v, false, 15, text, sizeof text));
+    double back = 0;
+    ASSERT_TRUE(parseDisplayText(c.format, text, &back));
+    EXPECT_NEAR(back, c.v, 1e-9) << "format " << static_cast<int>(c.format) << " " << text;
+  }
+}
+
+}  // namespace
+}  // namespace xpov
