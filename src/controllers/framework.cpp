@@ -109,17 +109,32 @@ ModuleController* FindController(int modelCode, int unitIndex) {
   }
 }
 
-void BuildControllers() {
+void ResizeControllers(int modelCode, int count) {
   Collections& c = All();
-  c.r1.resize(OVDev_R1_Count());
-  c.r8.resize(OVDev_R8_Count());
-  c.b8.resize(OVDev_B8_Count());
-  c.s8.resize(OVDev_S8_Count());
-  c.gtw.resize(OVDev_GTW_Count());
-  c.apc.resize(OVDev_APC_Count());
-  c.rdu.resize(OVDev_RDU_Count());
-  c.kb12.resize(OVDev_KB12_Count());
-  c.tl6.resize(OVDev_TL6_Count());
+  switch (modelCode) {
+    case kModelR1: c.r1.resize(count); break;
+    case kModelB8: c.b8.resize(count); break;
+    case kModelS8: c.s8.resize(count); break;
+    case kModelGTW: c.gtw.resize(count); break;
+    case kModelRDU: c.rdu.resize(count); break;
+    case kModelAPC: c.apc.resize(count); break;
+    case kModelKB12: c.kb12.resize(count); break;
+    case kModelR8: c.r8.resize(count); break;
+    case kModelTL6: c.tl6.resize(count); break;
+    default: break;
+  }
+}
+
+void BuildControllers() {
+  ResizeControllers(kModelR1, OVDev_R1_Count());
+  ResizeControllers(kModelR8, OVDev_R8_Count());
+  ResizeControllers(kModelB8, OVDev_B8_Count());
+  ResizeControllers(kModelS8, OVDev_S8_Count());
+  ResizeControllers(kModelGTW, OVDev_GTW_Count());
+  ResizeControllers(kModelAPC, OVDev_APC_Count());
+  ResizeControllers(kModelRDU, OVDev_RDU_Count());
+  ResizeControllers(kModelKB12, OVDev_KB12_Count());
+  ResizeControllers(kModelTL6, OVDev_TL6_Count());
   // Events of the previous enable name units as they were then; the index may now belong
   // to another module.
   Queue().discardAll();

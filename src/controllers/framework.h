@@ -114,6 +114,9 @@ ModuleController* FindController(int modelCode, int unitIndex);
 // input callback is registered). Kept controllers keep their assignments; events still
 // queued from before are discarded.
 void BuildControllers();
+// Resizes one model's collection to count the way BuildControllers does (also for rigs
+// built without devices, in tests and benchmarks).
+void ResizeControllers(int modelCode, int count);
 
 // ---- Event path -------------------------------------------------------------------
 

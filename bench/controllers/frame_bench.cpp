@@ -1,0 +1,161 @@
+// The every-frame path: an idle frame, and a frame that drains one button event and then
+// refreshes a full rig of button and switch panels (every OV-B8, OV-S8 and OV-KB12 slot
+// filled and bound) against the simulated X-Plane's datarefs.
+//
+// Besides time, each benchmark reports per frame: host SDK calls the plugin made, and
+// heap allocations, split into those made by the plugin and those made inside the host
+// (which journals and records what the plugin does).
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "controllers/framework.h"
+#include "device/ovdev.h"
+#include "plugin/frame_loop.h"
+#include "plugin/shell.h"
+#include "sdk/xplm.h"
+#include "settings/store.h"
+#include "settings/unit_config.h"
+#include "xpsim/sim.h"
+
+// ---- Counting ---------------------------------------------------------------------
+
+namespace {
+std::atomic<long> gHostCalls{0};
+std::atomic<long> gPluginAllocs{0};
+std::atomic<long> gHostAllocs{0};
+thread_local int tInHost = 0;
+
+struct InHost {
+  InHost() { ++tInHost; }
+  ~InHost() { --tInHost; }
+};
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+  (tInHost ? gHostAllocs : gPluginAllocs).fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+// The SDK calls of the frame path, counted on their way to the host. Calls from the
+// plugin code linked into this program reach these first.
+#define XPOV_FORWARD(ret, name, params, args)                          \
+  extern "C" ret name params {                                         \
+    static auto real = Next<ret(*) params>(#name);                     \
+    gHostCalls.fetch_add(1, std::memory_order_relaxed);                \
+    InHost scope;                                                      \
+    return real args;                                                  \
+  }
+XPOV_FORWARD(int, XPLMGetDatai, (XPLMDataRef r), (r))
+XPOV_FORWARD(float, XPLMGetDataf, (XPLMDataRef r), (r))
+XPOV_FORWARD(void, XPLMSetDatai, (XPLMDataRef r, int v), (r, v))
+XPOV_FORWARD(void, XPLMSetDataf, (XPLMDataRef r, float v), (r, v))
+XPOV_FORWARD(int, XPLMGetDatavi, (XPLMDataRef r, int* v, int o, int n), (r, v, o, n))
+XPOV_FORWARD(int, XPLMGetDatavf, (XPLMDataRef r, float* v, int o, int n), (r, v, o, n))
+XPOV_FORWARD(void, XPLMSetDatavi, (XPLMDataRef r, int* v, int o, int n), (r, v, o, n))
+XPOV_FORWARD(void, XPLMSetDatavf, (XPLMDataRef r, float* v, int o, int n), (r, v, o, n))
+XPOV_FORWARD(XPLMDataRef, XPLMFindDataRef, (const char* p), (p))
+XPOV_FORWARD(XPLMDataTypeID, XPLMGetDataRefTypes, (XPLMDataRef r), (r))
+XPOV_FORWARD(void, XPLMCommandKeyStroke, (XPLMCommandKeyID k), (k))
+XPOV_FORWARD(void, XPLMCommandButtonPress, (XPLMCommandButtonID b), (b))
+XPOV_FORWARD(void, XPLMCommandButtonRelease, (XPLMCommandButtonID b), (b))
+#undef XPOV_FORWARD
+
+namespace {
+
+using namespace xpov;
+
+constexpr int kUnits = 32;  // slots per model of the three panels
+
+// Every key of every unit bound to a function with a dataref (LEDs read back from the
+// simulator) or a display value (knobs).
+void WriteRig() {
+  static const char* kButtons[8] = {"STROBE_LTS",  "NAV_LTS",     "BEACON_LTS", "TAXI_LTS",
+                                    "LANDING_LTS", "PITOT_HEAT",  "DE_ICE",     "AP_HDG_HOLD"};
+  static const char* kKnobs[4] = {"ALTIMETER", "XPDR", "COM1_STANDBY", "AP_HEADING_ADJ"};
+  std::ofstream ini(SettingsFilePath("XPOV.ini"));
+  for (const char* token : {"OVB8", "OVS8", "OVKB12"}) {
+    for (int u = 1; u <= kUnits; ++u) {
+      ini << "[" << token << "_" << u << "]\n";
+      for (int k = 0; k < 8; ++k) ini << "Function" << k + 1 << "=" << kButtons[k] << "\n";
+      if (std::string(token) == "OVKB12")
+        for (int k = 0; k < 4; ++k) ini << "Function" << char('A' + k) << "=" << kKnobs[k] << "\n";
+    }
+  }
+}
+
+void SetUpRig(bool full) {
+  xpsim::Reset();
+  Shell() = ShellState{};
+  OVDev_CloseAll();
+  for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
+  if (full) {
+    WriteRig();
+    ResizeControllers(kModelB8, kUnits);
+    ResizeControllers(kModelS8, kUnits);
+    ResizeControllers(kModelKB12, kUnits);
+    LoadAllUnits();
+    RefreshAllControllers();
+  }
+  while (DrainControlEvents() > 0) {
+  }
+}
+
+void Report(benchmark::State& state, long calls, long pluginAllocs, long hostAllocs) {
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["host_calls/frame"] = calls / frames;
+  state.counters["plugin_allocs/frame"] = pluginAllocs / frames;
+  state.counters["host_allocs/frame"] = hostAllocs / frames;
+}
+
+void BM_IdleFrame(benchmark::State& state) {
+  SetUpRig(state.range(0) != 0);
+  const long c0 = gHostCalls, p0 = gPluginAllocs, h0 = gHostAllocs;
+  for (auto _ : state) benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
+  Report(state, gHostCalls - c0, gPluginAllocs - p0, gHostAllocs - h0);
+}
+BENCHMARK(BM_IdleFrame)->Arg(0)->Arg(1)->ArgName("full_rig");
+
+// One press (or release) of a strobe button on the first OV-B8, as the reader thread
+// delivers it, then the frame that handles it and refreshes all 96 panels.
+void BM_FrameWithEvent(benchmark::State& state) {
+  SetUpRig(true);
+  uint8_t buttons = 0;
+  const long c0 = gHostCalls, p0 = gPluginAllocs, h0 = gHostAllocs;
+  for (auto _ : state) {
+    buttons ^= 0x01;
+    const OVDev_B8Input record{buttons};
+    ModuleInputCallback(kModelB8, 0, &record);
+    benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
+  }
+  Report(state, gHostCalls - c0, gPluginAllocs - p0, gHostAllocs - h0);
+}
+BENCHMARK(BM_FrameWithEvent);
+
+// The half-second refresh of the same rig, with no event.
+void BM_RefreshFullRig(benchmark::State& state) {
+  SetUpRig(true);
+  const long c0 = gHostCalls, p0 = gPluginAllocs, h0 = gHostAllocs;
+  for (auto _ : state) RefreshAllControllers();
+  Report(state, gHostCalls - c0, gPluginAllocs - p0, gHostAllocs - h0);
+}
+BENCHMARK(BM_RefreshFullRig);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,171 @@
+// The whole in-process path without devices: collections sized as the device layer would,
+// units configured from XPOV.ini, records handed to the input callback as the reader
+// threads do, events drained on the next frame.
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "bindings/catalogue.h"
+#include "bindings/power.h"
+#include "controllers/framework.h"
+#include "controllers/panels.h"
+#include "device/ovdev.h"
+#include "plugin/shell.h"
+#include "settings/store.h"
+#include "settings/unit_config.h"
+#include "xpsim/sim.h"
+
+using namespace xpov;
+
+namespace {
+
+constexpr const char* kStrobe = "sim/cockpit/electrical/strobe_lights_on";
+constexpr const char* kPitot = "sim/cockpit/switches/pitot_heat_on";
+constexpr const char* kBeacon = "sim/cockpit/electrical/beacon_lights_on";
+
+class Framework : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xpsim::Reset();
+    Shell() = ShellState{};
+    forgetPowerDatarefs();
+    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
+    EventQueue().discardAll();
+    std::ofstream(SettingsFilePath("XPOV.ini"))
+        << "[OVB8_1]\nFunction3=STROBE_LTS\nFunction6=PITOT_HEAT\n"
+        << "[OVB8_2]\nFunction1=BEACON_LTS\n"
+        << "[OVS8_1]\nFunction1=LANDING_GEAR\n";
+    xpsim::SetValue(kStrobe, 0);
+    xpsim::SetValue(kPitot, 0);
+    xpsim::SetValue(kBeacon, 0);
+  }
+  void TearDown() override {
+    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
+    EventQueue().discardAll();
+  }
+  static void B8(int unit, uint8_t buttons) {
+    const OVDev_B8Input r{buttons};
+    ModuleInputCallback(kModelB8, unit, &r);
+  }
+  static double Get(const char* path) { return xpsim::GetValue(path); }
+};
+
+}  // namespace
+
+TEST_F(Framework, TwoButtonsPressedInOneReportBothAct) {
+  ResizeControllers(kModelB8, 2);
+  LoadAllUnits();
+  B8(0, 0x24);  // buttons 3 and 6 together
+  EXPECT_EQ(EventQueue().size(), 2);
+  EXPECT_EQ(DrainControlEvents(), 2);
+  EXPECT_EQ(Get(kStrobe), 1);
+  EXPECT_EQ(Get(kPitot), 1);
+  B8(0, 0x00);
+  EXPECT_EQ(DrainControlEvents(), 2);  // both releases arrive too
+  EXPECT_EQ(Get(kStrobe), 1);
+  RefreshAllControllers();
+  auto* b8 = static_cast<OVB8Controller*>(FindController(kModelB8, 0));
+  EXPECT_EQ(b8->ledBits(), 0x24);
+  EXPECT_EQ(DrainControlEvents(), 0);
+}
+
+TEST_F(Framework, EventsGoToTheUnitTheyCameFrom) {
+  ResizeControllers(kModelB8, 2);
+  LoadAllUnits();
+  B8(0x10001, 0x01);  // upper half of the unit argument is not the index
+  B8(0, 0x01);        // unit 0's button 1 has no function
+  DrainControlEvents();
+  EXPECT_EQ(Get(kBeacon), 1);
+  EXPECT_EQ(Get(kStrobe), 0);
+}
+
+TEST_F(Framework, ResizingKeepsAssignmentsAndNewUnitsStartUnbound) {
+  ResizeControllers(kModelB8, 1);
+  LoadAllUnits();
+  ResizeControllers(kModelB8, 3);
+  EXPECT_EQ(ControllerCount(kModelB8), 3);
+  auto* first = static_cast<OVB8Controller*>(FindController(kModelB8, 0));
+  auto* added = static_cast<OVB8Controller*>(FindController(kModelB8, 1));
+  EXPECT_EQ(first->binding(2).functionId(), STROBE_LTS);
+  EXPECT_EQ(added->binding(0).functionId(), NADA);  // configuration is loaded once
+  EXPECT_EQ(added->unitIndex(), 1);
+  B8(1, 0x01);
+  DrainControlEvents();
+  EXPECT_EQ(Get(kBeacon), 0);
+  LoadUnitConfiguration(kModelB8, 1);  // as the window reloads a unit
+  B8(1, 0x00);
+  B8(1, 0x01);
+  DrainControlEvents();
+  EXPECT_EQ(Get(kBeacon), 1);
+}
+
+TEST_F(Framework, EventsOfAUnitThatIsGoneAreDropped) {
+  ResizeControllers(kModelB8, 2);
+  LoadAllUnits();
+  B8(1, 0x01);
+  ResizeControllers(kModelB8, 1);  // fewer units at the last enable
+  EXPECT_EQ(DrainControlEvents(), 1);
+  EXPECT_EQ(Get(kBeacon), 0);
+  B8(1, 0x00);
+  EXPECT_EQ(EventQueue().size(), 0);
+}
+
+TEST_F(Framework, EnableDiscardsEventsLeftFromBeforeTheDisable) {
+  ResizeControllers(kModelB8, 2);
+  LoadAllUnits();
+  B8(1, 0x01);  // queued, then the plugin is disabled before the next frame
+  BlankAllControllers();
+  BuildControllers();  // no device layer: every count is 0
+  ResizeControllers(kModelB8, 2);
+  EXPECT_EQ(DrainControlEvents(), 0);
+  EXPECT_EQ(Get(kBeacon), 0);
+}
+
+TEST_F(Framework, FullRingDropsAndTracesButKeepsUntakenButtonChanges) {
+  Shell().debugLevel = 1;
+  ResizeControllers(kModelB8, 1);
+  LoadAllUnits();
+  // 16 reports of eight changes fill the ring.
+  for (int i = 0; i < 16; ++i) B8(0, i % 2 ? 0x00 : 0xFF);
+  EXPECT_EQ(EventQueue().freeSlots(), 0);
+  const unsigned before = EventQueue().dropped();
+  B8(0, 0xFF);  // no room: nothing of it is remembered either
+  EXPECT_EQ(EventQueue().dropped() - before, 8u);
+  EXPECT_EQ(DrainControlEvents(), 128);
+  EXPECT_NE(xpsim::LogText().find("events dropped"), std::string::npos);
+  // The buttons are still down on the module: the next report brings the presses.
+  B8(0, 0xFF);
+  EXPECT_EQ(EventQueue().size(), 8);
+  DrainControlEvents();
+}
+
+TEST_F(Framework, S8ConfiguredFromTheFileRaisesTheGearWhenSwitchedOn) {
+  ResizeControllers(kModelS8, 1);
+  LoadAllUnits();
+  xpsim::SetValue("sim/cockpit/switches/gear_handle_status", 1);
+  const OVDev_S8Input on{0x01}, off{0x00};
+  ModuleInputCallback(kModelS8, 0, &on);
+  DrainControlEvents();
+  EXPECT_EQ(Get("sim/cockpit/switches/gear_handle_status"), 0);
+  ModuleInputCallback(kModelS8, 0, &off);
+  DrainControlEvents();
+  EXPECT_EQ(Get("sim/cockpit/switches/gear_handle_status"), 1);
+}
+
+TEST_F(Framework, InertModelsAreCountedAndIgnoreTheirControls) {
+  for (int m : {kModelR1, kModelR8, kModelRDU, kModelAPC, kModelGTW, kModelTL6})
+    ResizeControllers(m, 2);
+  LoadAllUnits();
+  EXPECT_EQ(ControllerCount(kModelAPC), 2);
+  const OVDev_APCInput apc{{3, 0, 0, 0, 0}, 0xFF, 0x01};
+  const OVDev_TL6Input tl6{{10, 20, 30, 40, 50, 60}, 0x1E};
+  const OVDev_R1Input r1{5, -5};
+  ModuleInputCallback(kModelAPC, 1, &apc);
+  ModuleInputCallback(kModelTL6, 0, &tl6);
+  ModuleInputCallback(kModelR1, 0, &r1);
+  EXPECT_EQ(DrainControlEvents(), 0);
+  RefreshAllControllers();
+  BlankAllControllers();
+  ReapplyAllLeverFunctions();
+}
