@@ -1,0 +1,332 @@
+// The hidraw backend against the real kernel HID stack, with uhid modules. Runs in the
+// rig's guest (tests/kernel/run-rig), where /dev/uhid exists and no udevd runs.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "device/hid/hidraw.h"
+#include "uhid_emulator.h"
+
+namespace xpov {
+namespace {
+
+using namespace std::chrono_literals;
+using hid::Backend;
+using hid::Device;
+using hid::DeviceInfo;
+using rig::Bytes;
+using rig::Module;
+using rig::ModelSpec;
+
+constexpr uint16_t kVendor = static_cast<uint16_t>(XPOV_VENDOR_ID);
+
+// Notices from the backend's monitor thread.
+struct Notices {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<std::pair<bool, DeviceInfo>> seen;
+
+  Backend::Notify sink() {
+    return [this](bool arrived, const DeviceInfo& d) {
+      std::lock_guard<std::mutex> lock(mutex);
+      seen.emplace_back(arrived, d);
+      cv.notify_all();
+    };
+  }
+  // The first notice of that kind for that identity, waiting for it.
+  bool wait(bool arrived, const std::string& identity, DeviceInfo& out,
+            std::chrono::milliseconds timeout = 5s) {
+    std::unique_lock<std::mutex> lock(mutex);
+    auto match = [&] {
+      for (auto& [a, d] : seen)
+        if (a == arrived && d.identity == identity) {
+          out = d;
+          return true;
+        }
+      return false;
+    };
+    return cv.wait_for(lock, timeout, match);
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.clear();
+  }
+};
+
+class KernelBackend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/dev/uhid", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/uhid here";
+    backend_ = hid::MakeHidrawBackend();
+  }
+
+  Module& plug(const ModelSpec& model, int port) {
+    modules_.push_back(Module::Plug(model, kVendor, rig::PortName(port)));
+    EXPECT_NE(modules_.back(), nullptr);
+    EXPECT_FALSE(modules_.back()->node().empty()) << model.name << " got no hidraw node";
+    return *modules_.back();
+  }
+  void plugAll() {
+    int port = 1;
+    for (const ModelSpec& m : rig::Models()) plug(m, port++);
+  }
+  static const DeviceInfo* byIdentity(const std::vector<DeviceInfo>& list,
+                                      const std::string& identity) {
+    for (const DeviceInfo& d : list)
+      if (d.identity == identity) return &d;
+    return nullptr;
+  }
+
+  std::unique_ptr<Backend> backend_;
+  std::vector<std::unique_ptr<Module>> modules_;
+};
+
+TEST_F(KernelBackend, EnumeratesEveryModelWithItsIdsAndPort) {
+  plugAll();
+  for (bool libudev : {true, false}) {
+    hid::HidrawOptions options;
+    options.useLibudev = libudev;
+    std::vector<DeviceInfo> list = hid::MakeHidrawBackend(options)->enumerate();
+    for (auto& m : modules_) {
+      SCOPED_TRACE(std::string(m->model().name) + (libudev ? " via libudev" : " via sysfs"));
+      const DeviceInfo* d = byIdentity(list, m->port());
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->path, m->node());
+      EXPECT_EQ(d->vendorId, kVendor);
+      EXPECT_EQ(d->productId, m->model().productId);
+    }
+  }
+}
+
+TEST_F(KernelBackend, HandleReportsIdsAndInputLength) {
+  plugAll();
+  for (auto& m : modules_) {
+    SCOPED_TRACE(m->model().name);
+    std::unique_ptr<Device> d = backend_->open(m->node());
+    ASSERT_NE(d, nullptr);
+    uint16_t vendor = 0, product = 0;
+    ASSERT_TRUE(d->ids(vendor, product));
+    EXPECT_EQ(vendor, kVendor);
+    EXPECT_EQ(product, m->model().productId);
+    EXPECT_EQ(d->inputReportLength(), m->model().inputLength);
+  }
+}
+
+TEST_F(KernelBackend, InputReportsArriveWholeAndInOrder) {
+  plugAll();
+  for (auto& m : modules_) {
+    SCOPED_TRACE(m->model().name);
+    std::unique_ptr<Device> d = backend_->open(m->node());
+    ASSERT_NE(d, nullptr);
+    const int length = m->model().inputLength;
+    std::vector<Bytes> sent;
+    for (int k = 0; k < 5; ++k) {
+      Bytes r(static_cast<size_t>(length));
+      r[0] = 1;
+      for (int i = 1; i < length; ++i) r[i] = static_cast<uint8_t>(0x10 * k + i);
+      sent.push_back(r);
+      ASSERT_TRUE(m->input(r));
+    }
+    for (const Bytes& want : sent) {
+      uint8_t buf[64] = {};
+      int n = d->read(buf, sizeof buf);
+      ASSERT_EQ(n, length);
+      EXPECT_EQ(Bytes(buf, buf + n), want);
+    }
+  }
+}
+
+TEST_F(KernelBackend, FeatureReportsArriveExactlyAndReadBack) {
+  plugAll();
+  for (auto& m : modules_) {
+    SCOPED_TRACE(m->model().name);
+    std::unique_ptr<Device> d = backend_->open(m->node());
+    ASSERT_NE(d, nullptr);
+    for (const auto& [id, length] : m->model().features) {
+      Bytes r(static_cast<size_t>(length));
+      r[0] = id;
+      for (int i = 1; i < length; ++i) r[i] = static_cast<uint8_t>(id * 7 + i);
+      m->clearReceived();
+      ASSERT_TRUE(d->sendFeature(r.data(), length)) << "feature " << int(id);
+      std::vector<Bytes> got = m->received();
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0], r) << "feature " << int(id);
+      Bytes back(static_cast<size_t>(length), 0);
+      back[0] = id;
+      ASSERT_EQ(d->getFeature(back.data(), length), length) << "feature " << int(id);
+      EXPECT_EQ(back, r);
+    }
+  }
+}
+
+TEST_F(KernelBackend, FailingFeatureRequestsFailCleanly) {
+  Module& m = plug(*rig::FindModel("OV-B8"), 1);
+  std::unique_ptr<Device> d = backend_->open(m.node());
+  ASSERT_NE(d, nullptr);
+  const uint8_t leds[2] = {0x02, 0x55};
+  m.failFeatures(true);
+  EXPECT_FALSE(d->sendFeature(leds, 2));
+  uint8_t back[2] = {0x03, 0};
+  EXPECT_EQ(d->getFeature(back, 2), -1);
+  m.failFeatures(false);
+  EXPECT_TRUE(d->sendFeature(leds, 2));
+  // A report the module does not declare is refused by the module, not lost silently.
+  const uint8_t unknown[2] = {0x09, 0x01};
+  EXPECT_FALSE(d->sendFeature(unknown, 2));
+}
+
+TEST_F(KernelBackend, CancelWakesABlockedRead) {
+  Module& m = plug(*rig::FindModel("OV-S8"), 1);
+  std::unique_ptr<Device> d = backend_->open(m.node());
+  ASSERT_NE(d, nullptr);
+  std::atomic<int> result{0};
+  std::thread reader([&] {
+    uint8_t buf[8];
+    result = d->read(buf, sizeof buf);
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(result.load(), 0);
+  d->cancel();
+  reader.join();
+  EXPECT_EQ(result.load(), hid::kReadWoken);
+}
+
+double ThreadCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(KernelBackend, UnplugEndsTheReadWithoutSpinning) {
+  Module& m = plug(*rig::FindModel("OV-GTW"), 1);
+  const std::string node = m.node();
+  std::unique_ptr<Device> d = backend_->open(node);
+  ASSERT_NE(d, nullptr);
+  std::atomic<int> first{0}, calls{0};
+  std::atomic<double> cpu{0};
+  std::thread reader([&] {
+    uint8_t buf[8];
+    double start = ThreadCpuSeconds();
+    first = d->read(buf, sizeof buf);
+    // A reader that simply retries, as the unit drivers do.
+    int r;
+    do {
+      r = d->read(buf, sizeof buf);
+      ++calls;
+    } while (r != hid::kReadWoken);
+    cpu = ThreadCpuSeconds() - start;
+  });
+  std::this_thread::sleep_for(50ms);
+  m.unplug();
+  for (int i = 0; i < 200 && first.load() == 0; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(first.load(), hid::kReadGone);
+  std::this_thread::sleep_for(300ms);
+  d->cancel();
+  reader.join();
+  EXPECT_LE(calls.load(), 2) << "reads after the removal must wait, not fail at once";
+  EXPECT_LT(cpu.load(), 0.1);
+  const uint8_t leds[2] = {0x02, 0x01};
+  EXPECT_FALSE(d->sendFeature(leds, 2));
+  EXPECT_EQ(backend_->open(node), nullptr);
+}
+
+// Without udevd the notices come from the kernel's own uevents.
+TEST_F(KernelBackend, HotPlugNoticesCarryTheAnnouncedIdentity) {
+  const ModelSpec& b8 = *rig::FindModel("OV-B8");
+  plug(b8, 1);
+  backend_->enumerate();
+  Notices notices;
+  ASSERT_TRUE(backend_->startMonitor(notices.sink()));
+
+  std::string oldNode = modules_[0]->node();
+  modules_[0]->unplug();
+  DeviceInfo gone;
+  ASSERT_TRUE(notices.wait(false, rig::PortName(1), gone)) << "no removal notice";
+  EXPECT_EQ(gone.path, oldNode);
+
+  // Back into the same port: the same identity.
+  Module& again = plug(b8, 1);
+  DeviceInfo back;
+  ASSERT_TRUE(notices.wait(true, rig::PortName(1), back)) << "no arrival notice";
+  EXPECT_EQ(back.path, again.node());
+  EXPECT_EQ(back.vendorId, kVendor);
+  EXPECT_EQ(back.productId, b8.productId);
+  EXPECT_NE(backend_->open(back.path), nullptr) << "the node is usable when announced";
+
+  // Into another port: another identity.
+  Module& other = plug(b8, 7);
+  DeviceInfo moved;
+  ASSERT_TRUE(notices.wait(true, rig::PortName(7), moved));
+  EXPECT_EQ(moved.path, other.node());
+
+  // A module that arrived while monitored is known at its removal too.
+  other.unplug();
+  DeviceInfo movedGone;
+  ASSERT_TRUE(notices.wait(false, rig::PortName(7), movedGone));
+  EXPECT_EQ(movedGone.path, moved.path);
+
+  backend_->stopMonitor();
+  notices.clear();
+  modules_[1]->unplug();
+  std::this_thread::sleep_for(100ms);
+  std::lock_guard<std::mutex> lock(notices.mutex);
+  EXPECT_TRUE(notices.seen.empty()) << "no notice after stopMonitor";
+}
+
+TEST_F(KernelBackend, ManyModulesAtOnceAreAllAnnounced) {
+  Notices notices;
+  ASSERT_TRUE(backend_->startMonitor(notices.sink()));
+  for (int port = 1; port <= 20; ++port) plug(*rig::FindModel("OV-KB12"), port);
+  for (int port = 1; port <= 20; ++port) {
+    DeviceInfo d;
+    EXPECT_TRUE(notices.wait(true, rig::PortName(port), d)) << port;
+  }
+  modules_.clear();
+  for (int port = 1; port <= 20; ++port) {
+    DeviceInfo d;
+    EXPECT_TRUE(notices.wait(false, rig::PortName(port), d)) << port;
+  }
+  backend_->stopMonitor();
+}
+
+// A module the user may not open gets the message that names the udev rule.
+TEST_F(KernelBackend, PermissionDeniedNamesTheRule) {
+  Module& m = plug(*rig::FindModel("OV-B8"), 1);
+  std::string node = m.node();
+  int pipefd[2];
+  ASSERT_EQ(::pipe(pipefd), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(pipefd[1], 2);  // the default log goes to standard error
+    if (::setuid(65534) != 0) _exit(10);
+    auto backend = hid::MakeHidrawBackend();
+    backend->enumerate();
+    _exit(backend->open(node) == nullptr ? 0 : 11);
+  }
+  ::close(pipefd[1]);
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(pipefd[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(text.find(node), std::string::npos) << text;
+  EXPECT_NE(text.find("70-xpov-ovrilo.rules"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace xpov
