@@ -26,6 +26,7 @@ struct StepContext {
   std::vector<std::string> args;   // the words after the verb, quotes removed
   std::ostream* out = nullptr;     // narration (the demo prints it)
   std::string error;               // set by a step that fails: what was expected and seen
+  bool fatal = false;              // with error: the rest of the file cannot run
 };
 
 // Returns true when the step held. On false, error says why ("expected X, saw Y").
@@ -49,5 +50,17 @@ XPSIM_API bool SplitWords(const std::string& line, std::vector<std::string>& wor
 // Returns the number of failed steps, or -1 when the file cannot be read or has a
 // syntax error (also printed with file and line).
 XPSIM_API int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate);
+
+// What every scenario file starts with (the runner's --profile and --version); a
+// version of 0 keeps the host's default.
+XPSIM_API void SetScenarioDefaults(const std::string& profile, int xplaneVersion);
+
+// For steps that need the plugin running: loads, starts and enables it the first time
+// (see xpsim::EnsurePluginEnabled). On failure sets ctx.error and ctx.fatal.
+XPSIM_API bool RequirePlugin(StepContext& ctx);
+
+// Small parsers for step arguments; false (with ctx.error set) on a bad word.
+XPSIM_API bool ParseInt(StepContext& ctx, const std::string& word, long& value);
+XPSIM_API bool ParseNumber(StepContext& ctx, const std::string& word, double& value);
 
 }  // namespace xpsim

@@ -48,7 +48,8 @@ XPSIM_API bool DatarefWritable(const std::string& path);
 XPSIM_API double GetValue(const std::string& path, int index = 0);  // 0 when absent
 XPSIM_API void SetValue(const std::string& path, double value, int index = 0);
 XPSIM_API std::vector<std::string> DatarefPaths();  // sorted, simulator and plugin ones
-// Number of XPLMSet* calls on the path through the SDK since Reset (0 for none).
+// XPLMSet* calls through the SDK that the dataref accepted (writable, right type) since
+// Reset.
 XPSIM_API long DatarefWriteCount(const std::string& path);
 
 // ---- Key strokes and command buttons -----------------------------------------------------

@@ -1,0 +1,271 @@
+// Scenario files: the step registry, the line format and the runner of one file.
+//
+// Format: one step per line; '#' outside quotes starts a comment; words are separated by
+// blanks; "double quotes" keep blanks and know the escapes \n \t \" \\. A step whose last
+// word is <<TAG (unquoted) takes the following lines, up to a line that is just TAG, as
+// one more word (each line ends in a newline). The whole file is checked before any step
+// runs: an unknown step, an unterminated quote or block is a syntax error naming the
+// file and line.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "xpsim/scenario.h"
+#include "xpsim/sim.h"
+
+namespace xpsim {
+
+namespace {
+
+std::vector<StepInfo>& Registry() {
+  static std::vector<StepInfo>* steps = new std::vector<StepInfo>;
+  return *steps;
+}
+
+struct Defaults {
+  std::string profile = "xp12";
+  int xplaneVersion = 0;
+};
+Defaults& TheDefaults() {
+  static Defaults d;
+  return d;
+}
+
+// Like SplitWords, also telling which words were quoted.
+bool Split(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted) {
+  words.clear();
+  quoted.clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '#') break;
+    std::string word;
+    bool wasQuoted = false;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+      if (line[i] == '"') {
+        wasQuoted = true;
+        ++i;
+        bool closed = false;
+        while (i < line.size()) {
+          char q = line[i++];
+          if (q == '"') {
+            closed = true;
+            break;
+          }
+          if (q == '\\' && i < line.size()) {
+            char e = line[i++];
+            word += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+          } else {
+            word += q;
+          }
+        }
+        if (!closed) return false;
+      } else if (line[i] == '#') {
+        break;  // a comment right after a word
+      } else {
+        word += line[i++];
+      }
+    }
+    words.push_back(word);
+    quoted.push_back(wasQuoted);
+    if (i < line.size() && line[i] == '#') break;
+  }
+  return true;
+}
+
+std::vector<std::string> VerbWords(const std::string& verb) {
+  std::vector<std::string> out;
+  std::istringstream in(verb);
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+
+// The longest registered verb that the words begin with.
+const StepInfo* Match(const std::vector<std::string>& words, size_t& verbLength) {
+  const StepInfo* best = nullptr;
+  verbLength = 0;
+  for (const StepInfo& s : Registry()) {
+    std::vector<std::string> v = VerbWords(s.verb);
+    if (v.size() > words.size() || v.size() <= verbLength) continue;
+    bool same = true;
+    for (size_t i = 0; i < v.size() && same; ++i) same = v[i] == words[i];
+    if (same) {
+      best = &s;
+      verbLength = v.size();
+    }
+  }
+  return best;
+}
+
+struct Step {
+  int line;
+  std::string text;
+  const StepInfo* info;
+  std::vector<std::string> args;
+};
+
+std::ostream& NullStream() {
+  static std::ostream* null = new std::ostream(nullptr);
+  return *null;
+}
+
+void PrintJournal(std::ostream& out, bool narrate) {
+  std::vector<std::string> lines = TakeJournal();
+  if (!narrate) return;
+  for (const std::string& l : lines) out << "      " << l << "\n";
+}
+
+}  // namespace
+
+void RegisterStep(std::string verb, std::string usage, StepFn run) {
+  Registry().push_back({std::move(verb), std::move(usage), std::move(run)});
+}
+
+const std::vector<StepInfo>& RegisteredSteps() { return Registry(); }
+
+bool SplitWords(const std::string& line, std::vector<std::string>& words) {
+  std::vector<bool> quoted;
+  return Split(line, words, quoted);
+}
+
+void SetScenarioDefaults(const std::string& profile, int xplaneVersion) {
+  TheDefaults().profile = profile;
+  TheDefaults().xplaneVersion = xplaneVersion;
+}
+
+bool RequirePlugin(StepContext& ctx) {
+  std::string error;
+  if (EnsurePluginEnabled(error)) return true;
+  ctx.error = error;
+  ctx.fatal = CurrentPluginState() != PluginState::Stopped;
+  return false;
+}
+
+bool ParseInt(StepContext& ctx, const std::string& word, long& value) {
+  char* end = nullptr;
+  value = std::strtol(word.c_str(), &end, 0);
+  if (word.empty() || *end) {
+    ctx.error = "expected a whole number, not '" + word + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ParseNumber(StepContext& ctx, const std::string& word, double& value) {
+  char* end = nullptr;
+  value = std::strtod(word.c_str(), &end);
+  if (word.empty() || *end) {
+    ctx.error = "expected a number, not '" + word + "'";
+    return false;
+  }
+  return true;
+}
+
+int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
+  std::ifstream in(path);
+  if (!in) {
+    out << path << ": cannot read the scenario file\n";
+    return -1;
+  }
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+
+  // Check the whole file first.
+  std::vector<Step> steps;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    std::vector<std::string> words;
+    std::vector<bool> quoted;
+    if (!Split(lines[i], words, quoted)) {
+      out << path << ":" << number << ": syntax error: unterminated quote\n";
+      return -1;
+    }
+    if (words.empty()) continue;
+    if (!quoted.back() && words.back().size() > 2 && words.back().rfind("<<", 0) == 0) {
+      const std::string tag = words.back().substr(2);
+      std::string block;
+      size_t j = i + 1;
+      for (; j < lines.size(); ++j) {
+        std::string l = lines[j];
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        size_t a = l.find_first_not_of(" \t"), b = l.find_last_not_of(" \t");
+        if (a != std::string::npos && l.substr(a, b - a + 1) == tag) break;
+        block += l + "\n";
+      }
+      if (j == lines.size()) {
+        out << path << ":" << number << ": syntax error: no line '" << tag
+            << "' ends the block\n";
+        return -1;
+      }
+      words.back() = block;
+      i = j;
+    }
+    size_t verbLength = 0;
+    const StepInfo* info = Match(words, verbLength);
+    if (!info) {
+      out << path << ":" << number << ": syntax error: unknown step '" << words[0]
+          << (words.size() > 1 ? " " + words[1] : std::string()) << "'\n";
+      return -1;
+    }
+    std::string text = lines[number - 1];
+    size_t a = text.find_first_not_of(" \t");
+    text = a == std::string::npos ? "" : text.substr(a);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    steps.push_back({number, text, info,
+                     std::vector<std::string>(words.begin() + static_cast<long>(verbLength), words.end())});
+  }
+
+  Reset(TheDefaults().profile);
+  if (TheDefaults().xplaneVersion) SetVersions(TheDefaults().xplaneVersion);
+  if (narrate) out << "== " << path << " ==\n";
+
+  int failures = 0;
+  bool stopped = false;
+  for (const Step& step : steps) {
+    StepContext ctx;
+    ctx.file = path;
+    ctx.line = step.line;
+    ctx.text = step.text;
+    ctx.args = step.args;
+    ctx.out = narrate ? &out : &NullStream();
+    if (narrate) out << "  " << step.line << ": " << step.text << "\n";
+    bool held = false;
+    try {
+      held = step.info->run(ctx);
+    } catch (const std::exception& e) {
+      ctx.error = e.what();
+    }
+    PrintJournal(out, narrate);
+    if (!held) {
+      ++failures;
+      if (ctx.error.empty()) ctx.error = "failed";
+      out << path << ":" << step.line << ": " << step.text << ": " << ctx.error << "\n";
+      if (ctx.fatal) {
+        out << path << ": the rest of the file is not run\n";
+        stopped = true;
+        break;
+      }
+    }
+  }
+  (void)stopped;
+  // X-Plane quitting: disable, stop, unload.
+  UnloadPlugin();
+  PrintJournal(out, narrate);
+  for (const std::string& w : Warnings()) {
+    ++failures;
+    out << path << ": host warning: " << w << "\n";
+  }
+  if (failures)
+    out << path << ": " << failures << " failed\n";
+  else
+    out << path << ": all " << steps.size() << " steps held\n";
+  return failures;
+}
+
+}  // namespace xpsim

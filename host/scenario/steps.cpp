@@ -1,0 +1,504 @@
+// The host's own scenario steps: setup, the plugin's life, time, datarefs, settings file,
+// menus, mouse, messages, log, drawn text, key strokes and command buttons.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sdk/xplm.h"
+#include "xpsim/scenario.h"
+#include "xpsim/sim.h"
+
+namespace xpsim {
+namespace {
+
+using Args = const std::vector<std::string>&;
+
+bool Fail(StepContext& ctx, std::string why) {
+  ctx.error = std::move(why);
+  return false;
+}
+
+bool Count(StepContext& ctx, size_t lo, size_t hi) {
+  if (ctx.args.size() >= lo && ctx.args.size() <= hi) return true;
+  return Fail(ctx, "wrong number of words after the step (see xpov-sim --help)");
+}
+
+std::string Num(double v) {
+  std::ostringstream o;
+  o.precision(9);
+  o << v;
+  return o.str();
+}
+
+std::string Q(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out + "\"";
+}
+
+bool BeforeStart(StepContext& ctx) {
+  if (CurrentPluginState() == PluginState::None) return true;
+  ctx.fatal = true;
+  return Fail(ctx, "this step must come before the plugin is loaded");
+}
+
+// "path[3]" -> path, 3
+bool DatarefArg(StepContext& ctx, const std::string& word, std::string& path, int& index) {
+  index = 0;
+  path = word;
+  size_t open = word.find('[');
+  if (open == std::string::npos) return true;
+  long i = 0;
+  if (word.back() != ']' || !ParseInt(ctx, word.substr(open + 1, word.size() - open - 2), i) || i < 0)
+    return Fail(ctx, "bad dataref element '" + word + "' (path[index])");
+  path = word.substr(0, open);
+  index = static_cast<int>(i);
+  return true;
+}
+
+std::string ReadFile(const std::string& path, bool& exists) {
+  std::ifstream in(path, std::ios::binary);
+  exists = static_cast<bool>(in);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
+
+// A key or button by name (xplm_key_otto_hdg, otto_hdg) or number.
+bool KeyArg(StepContext& ctx, const std::string& word, int& id) {
+  id = KeyIdByName(word);
+  return id >= 0 || Fail(ctx, "unknown key '" + word + "'");
+}
+bool ButtonArg(StepContext& ctx, const std::string& word, int& id) {
+  id = ButtonIdByName(word);
+  return id >= 0 || Fail(ctx, "unknown command button '" + word + "'");
+}
+
+std::string KeysSeen() {
+  std::string s;
+  for (const KeyStroke& k : KeyStrokes()) s += (s.empty() ? "" : ", ") + KeyName(k.key) + "@" + std::to_string(k.frame);
+  return s.empty() ? "no key strokes" : s;
+}
+std::string ButtonsSeen() {
+  std::string s;
+  for (const ButtonEvent& b : ButtonEvents())
+    s += (s.empty() ? "" : ", ") + ButtonName(b.button) + (b.pressed ? " press" : " release") + "@" +
+         std::to_string(b.frame);
+  return s.empty() ? "no command buttons" : s;
+}
+std::string TextsSeen() {
+  std::string s;
+  for (const DrawnText& t : DrawnTexts())
+    s += (s.empty() ? "" : ", ") + Q(t.text) + " at " + std::to_string(t.x) + "," + std::to_string(t.y);
+  return s.empty() ? "no text drawn in the last frame" : s;
+}
+
+const char* StateName(PluginState s) {
+  switch (s) {
+    case PluginState::None: return "unloaded";
+    case PluginState::Loaded: return "loaded";
+    case PluginState::Started: return "started";
+    case PluginState::Enabled: return "enabled";
+    case PluginState::Disabled: return "disabled";
+    case PluginState::Stopped: return "stopped";
+  }
+  return "?";
+}
+
+int MessageId(const std::string& word) {
+  static const std::pair<const char*, int> names[] = {
+      {"PLANE_CRASHED", 101}, {"PLANE_LOADED", 102}, {"AIRPORT_LOADED", 103},
+      {"SCENERY_LOADED", 104}, {"AIRPLANE_COUNT_CHANGED", 105}, {"PLANE_UNLOADED", 106},
+      {"WILL_WRITE_PREFS", 107}, {"LIVERY_LOADED", 108},
+  };
+  std::string w = word.rfind("XPLM_MSG_", 0) == 0 ? word.substr(9) : word;
+  for (auto& [name, id] : names)
+    if (w == name) return id;
+  char* end = nullptr;
+  long v = std::strtol(word.c_str(), &end, 0);
+  return word.empty() || *end ? -1 : static_cast<int>(v);
+}
+
+// Counts the key strokes (or button events) that match; optional "count N" at the end.
+bool ExpectCount(StepContext& ctx, size_t at, long seen, const std::string& what, const std::string& all) {
+  if (ctx.args.size() > at) {
+    long want = 0;
+    if (ctx.args.size() != at + 2 || ctx.args[at] != "count" || !ParseInt(ctx, ctx.args[at + 1], want))
+      return Fail(ctx, "expected 'count <n>' after the " + what);
+    if (seen != want)
+      return Fail(ctx, "expected " + std::to_string(want) + " " + what + ", saw " + std::to_string(seen) + " (" + all + ")");
+    return true;
+  }
+  return seen > 0 || Fail(ctx, "expected " + what + ", saw " + all);
+}
+
+void Register() {
+  // ---- Setup ------------------------------------------------------------------------
+  RegisterStep("profile", "profile <xp12|xp11|legacy>   (before the plugin loads)", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1) || !BeforeStart(ctx)) return false;
+    if (!SetProfile(ctx.args[0])) return Fail(ctx, "unknown profile '" + ctx.args[0] + "'");
+    *ctx.out << "      datarefs of profile " << ctx.args[0] << "\n";
+    return true;
+  });
+  RegisterStep("version", "version <xplane> [<xplm>]   e.g. version 11550 or version 699", [](StepContext& ctx) {
+    long xp = 0, xplm = 410;
+    if (!Count(ctx, 1, 2) || !ParseInt(ctx, ctx.args[0], xp)) return false;
+    if (ctx.args.size() == 2 && !ParseInt(ctx, ctx.args[1], xplm)) return false;
+    SetVersions(static_cast<int>(xp), static_cast<int>(xplm));
+    return true;
+  });
+  RegisterStep("frame rate", "frame rate <frames per second>   (default 60)", [](StepContext& ctx) {
+    long fps = 0;
+    if (!Count(ctx, 1, 1) || !ParseInt(ctx, ctx.args[0], fps)) return false;
+    if (fps <= 0) return Fail(ctx, "the frame rate must be positive");
+    SetFrameRate(static_cast<int>(fps));
+    return true;
+  });
+  RegisterStep("settings", "settings <text|<<END block>   writes XPOV.ini (\\n in quotes for new lines)", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1)) return false;
+    std::ofstream f(SettingsPath(), std::ios::binary | std::ios::trunc);
+    f << ctx.args[0];
+    if (!f) return Fail(ctx, "cannot write " + SettingsPath());
+    *ctx.out << "      XPOV.ini written (" << Lines(ctx.args[0]).size() << " lines)\n";
+    return true;
+  });
+  RegisterStep("no settings", "no settings   removes XPOV.ini", [](StepContext& ctx) {
+    std::error_code ec;
+    std::filesystem::remove(SettingsPath(), ec);
+    return Count(ctx, 0, 0);
+  });
+  RegisterStep("say", "say <text>   prints the text when narrating", [](StepContext& ctx) {
+    for (const std::string& a : ctx.args) *ctx.out << "      " << a << "\n";
+    return true;
+  });
+
+  // ---- The plugin ---------------------------------------------------------------------
+  RegisterStep("load", "load   installs and dlopens the plugin", [](StepContext& ctx) {
+    if (!Count(ctx, 0, 0)) return false;
+    std::string error;
+    if (!LoadPlugin(PluginPathSetting(), error)) {
+      ctx.fatal = true;
+      return Fail(ctx, error);
+    }
+    return true;
+  });
+  RegisterStep("start", "start [disabled]   XPluginStart, then XPluginEnable unless 'disabled'", [](StepContext& ctx) {
+    if (!Count(ctx, 0, 1)) return false;
+    if (ctx.args.size() == 1 && ctx.args[0] != "disabled") return Fail(ctx, "expected 'start' or 'start disabled'");
+    std::string error;
+    if (CurrentPluginState() == PluginState::None && !LoadPlugin(PluginPathSetting(), error)) {
+      ctx.fatal = true;
+      return Fail(ctx, error);
+    }
+    if (CurrentPluginState() != PluginState::Loaded)
+      return Fail(ctx, std::string("the plugin is already ") + StateName(CurrentPluginState()));
+    if (!StartPlugin()) return Fail(ctx, "XPluginStart returned 0");
+    if (ctx.args.empty() && !EnablePlugin()) return Fail(ctx, "XPluginEnable returned 0");
+    return true;
+  });
+  RegisterStep("enable", "enable   XPluginEnable (after start disabled or disable)", [](StepContext& ctx) {
+    if (!Count(ctx, 0, 0)) return false;
+    PluginState s = CurrentPluginState();
+    if (s != PluginState::Started && s != PluginState::Disabled)
+      return Fail(ctx, std::string("cannot enable a plugin that is ") + StateName(s));
+    return EnablePlugin() || Fail(ctx, "XPluginEnable returned 0");
+  });
+  RegisterStep("disable", "disable   XPluginDisable", [](StepContext& ctx) {
+    if (!Count(ctx, 0, 0) || !RequirePlugin(ctx)) return false;
+    if (CurrentPluginState() != PluginState::Enabled)
+      return Fail(ctx, std::string("the plugin is ") + StateName(CurrentPluginState()));
+    DisablePlugin();
+    return true;
+  });
+  RegisterStep("stop", "stop   XPluginDisable (when enabled), then XPluginStop", [](StepContext& ctx) {
+    if (!Count(ctx, 0, 0) || !RequirePlugin(ctx)) return false;
+    StopPlugin();
+    return true;
+  });
+  RegisterStep("unload", "unload   stops the plugin and dlcloses it", [](StepContext& ctx) {
+    if (!Count(ctx, 0, 0)) return false;
+    UnloadPlugin();
+    return true;
+  });
+  RegisterStep("message", "message <id|PLANE_LOADED...> [<param>] [from <sender>]   (sender 0: X-Plane)", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 4) || !RequirePlugin(ctx)) return false;
+    int id = MessageId(ctx.args[0]);
+    if (id < 0) return Fail(ctx, "unknown message '" + ctx.args[0] + "'");
+    long param = 0, from = XPLM_PLUGIN_XPLANE;
+    size_t i = 1;
+    if (i < ctx.args.size() && ctx.args[i] != "from" && !ParseInt(ctx, ctx.args[i++], param)) return false;
+    if (i < ctx.args.size()) {
+      if (ctx.args[i] != "from" || i + 2 != ctx.args.size() || !ParseInt(ctx, ctx.args[i + 1], from))
+        return Fail(ctx, "expected 'from <sender>'");
+    }
+    if (CurrentPluginState() != PluginState::Enabled)
+      return Fail(ctx, std::string("messages go to enabled plugins; this one is ") + StateName(CurrentPluginState()));
+    SendMessage(static_cast<int>(from), id, static_cast<intptr_t>(param));
+    return true;
+  });
+  RegisterStep("expect plugin", "expect plugin <enabled|disabled|started|stopped|loaded|unloaded>\n"
+               "expect plugin <name|signature|description> <text>", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 2)) return false;
+    const PluginInfo& info = LoadedPluginInfo();
+    if (ctx.args.size() == 1) {
+      std::string seen = StateName(CurrentPluginState());
+      return seen == ctx.args[0] || Fail(ctx, "expected the plugin " + ctx.args[0] + ", it is " + seen);
+    }
+    const std::string& field = ctx.args[0];
+    const std::string* seen = field == "name" ? &info.name : field == "signature" ? &info.signature
+                              : field == "description" ? &info.description : nullptr;
+    if (!seen) return Fail(ctx, "expected name, signature or description, not '" + field + "'");
+    return *seen == ctx.args[1] || Fail(ctx, "expected " + field + " " + Q(ctx.args[1]) + ", saw " + Q(*seen));
+  });
+
+  // ---- Time ---------------------------------------------------------------------------
+  RegisterStep("run", "run <n> [frames|seconds]   (starts the plugin if needed)", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 2)) return false;
+    double n = 0;
+    if (!ParseNumber(ctx, ctx.args[0], n) || n < 0) return Fail(ctx, "expected a count of frames or seconds");
+    const std::string unit = ctx.args.size() == 2 ? ctx.args[1] : "frames";
+    if (!RequirePlugin(ctx)) return false;
+    const long before = FrameNumber();
+    if (unit == "frames" || unit == "frame") {
+      if (n != std::floor(n)) return Fail(ctx, "frames come whole");
+      RunFrames(static_cast<int>(n));
+    } else if (unit == "seconds" || unit == "second" || unit == "s") {
+      RunSeconds(n);
+    } else {
+      return Fail(ctx, "expected frames or seconds, not '" + unit + "'");
+    }
+    *ctx.out << "      frames " << before + 1 << ".." << FrameNumber() << ", t = " << Num(SimTime()) << " s\n";
+    return true;
+  });
+
+  // ---- Datarefs -----------------------------------------------------------------------
+  RegisterStep("set dataref", "set dataref <path>[<index>] <value>   (as the simulator: ignores writability)", [](StepContext& ctx) {
+    std::string path;
+    int index = 0;
+    double v = 0;
+    if (!Count(ctx, 2, 2) || !DatarefArg(ctx, ctx.args[0], path, index) || !ParseNumber(ctx, ctx.args[1], v))
+      return false;
+    if (!HasDataref(path)) return Fail(ctx, "no dataref " + path + " in profile " + Profile());
+    if (index >= DatarefSize(path)) return Fail(ctx, path + " has " + std::to_string(DatarefSize(path)) + " elements");
+    SetValue(path, v, index);
+    return true;
+  });
+  RegisterStep("expect dataref", "expect dataref <path>[<index>] <value> [<tolerance>]", [](StepContext& ctx) {
+    std::string path;
+    int index = 0;
+    double want = 0, tol = -1;
+    if (!Count(ctx, 2, 3) || !DatarefArg(ctx, ctx.args[0], path, index) || !ParseNumber(ctx, ctx.args[1], want))
+      return false;
+    if (ctx.args.size() == 3 && !ParseNumber(ctx, ctx.args[2], tol)) return false;
+    if (!HasDataref(path)) return Fail(ctx, "expected " + path + " = " + Num(want) + ", but there is no such dataref");
+    const int types = DatarefTypes(path);
+    if (tol < 0) tol = types & (xplmType_Int | xplmType_IntArray) ? 0 : std::max(1e-4, std::fabs(want) * 1e-6);
+    const double seen = GetValue(path, index);
+    if (std::fabs(seen - want) <= tol) return true;
+    return Fail(ctx, "expected " + ctx.args[0] + " = " + Num(want) + (tol > 0 ? " (+-" + Num(tol) + ")" : "") +
+                         ", saw " + Num(seen));
+  });
+  RegisterStep("expect no dataref", "expect no dataref <path>   (the simulator does not publish it)", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1)) return false;
+    return !HasDataref(ctx.args[0]) || Fail(ctx, "expected no dataref " + ctx.args[0] + ", it exists");
+  });
+
+  // ---- Settings file ------------------------------------------------------------------
+  RegisterStep("expect settings line", "expect settings line <line>   (a whole line of XPOV.ini)", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1)) return false;
+    bool exists = false;
+    std::string text = ReadFile(SettingsPath(), exists);
+    if (!exists) return Fail(ctx, "expected XPOV.ini with the line " + Q(ctx.args[0]) + ", there is no XPOV.ini");
+    for (const std::string& l : Lines(text))
+      if (l == ctx.args[0]) return true;
+    return Fail(ctx, "expected the line " + Q(ctx.args[0]) + " in XPOV.ini, saw " + Q(text));
+  });
+  RegisterStep("expect no settings line", "expect no settings line <line>", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1)) return false;
+    bool exists = false;
+    std::string text = ReadFile(SettingsPath(), exists);
+    for (const std::string& l : Lines(text))
+      if (l == ctx.args[0]) return Fail(ctx, "expected no line " + Q(ctx.args[0]) + " in XPOV.ini, saw " + Q(text));
+    return true;
+  });
+  RegisterStep("expect settings contains", "expect settings contains <text>", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1)) return false;
+    bool exists = false;
+    std::string text = ReadFile(SettingsPath(), exists);
+    if (!exists) return Fail(ctx, "expected XPOV.ini containing " + Q(ctx.args[0]) + ", there is no XPOV.ini");
+    return text.find(ctx.args[0]) != std::string::npos ||
+           Fail(ctx, "expected XPOV.ini to contain " + Q(ctx.args[0]) + ", saw " + Q(text));
+  });
+  RegisterStep("expect settings equals", "expect settings equals <text|<<END block>", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1)) return false;
+    bool exists = false;
+    std::string text = ReadFile(SettingsPath(), exists);
+    if (!exists) return Fail(ctx, "expected XPOV.ini, there is none");
+    // Compare line by line, so CRLF and a missing last newline do not matter.
+    return Lines(text) == Lines(ctx.args[0]) || Fail(ctx, "expected XPOV.ini to be " + Q(ctx.args[0]) + ", saw " + Q(text));
+  });
+  RegisterStep("expect no settings", "expect no settings   (no XPOV.ini)", [](StepContext& ctx) {
+    if (!Count(ctx, 0, 0)) return false;
+    bool exists = false;
+    std::string text = ReadFile(SettingsPath(), exists);
+    return !exists || Fail(ctx, "expected no XPOV.ini, saw " + Q(text));
+  });
+
+  // ---- Menus, mouse ---------------------------------------------------------------------
+  RegisterStep("pick menu", "pick menu <path>   e.g. pick menu \"Plugins/Ovrilo/Assign Functions\"", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1) || !RequirePlugin(ctx)) return false;
+    if (PickMenuItem(ctx.args[0])) return true;
+    std::string all;
+    for (const std::string& p : MenuItemPaths()) all += (all.empty() ? "" : ", ") + Q(p);
+    return Fail(ctx, "no menu item " + Q(ctx.args[0]) + " to pick; items: " + (all.empty() ? "none" : all));
+  });
+  RegisterStep("expect menu", "expect menu <path>", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1) || !RequirePlugin(ctx)) return false;
+    std::string all;
+    for (const std::string& p : MenuItemPaths()) {
+      if (p == ctx.args[0]) return true;
+      all += (all.empty() ? "" : ", ") + Q(p);
+    }
+    return Fail(ctx, "expected menu item " + Q(ctx.args[0]) + ", saw " + (all.empty() ? "none" : all));
+  });
+  RegisterStep("expect no menu", "expect no menu <path>", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1)) return false;
+    for (const std::string& p : MenuItemPaths())
+      if (p == ctx.args[0]) return Fail(ctx, "expected no menu item " + Q(p) + ", it exists");
+    return true;
+  });
+  auto mouse = [](bool (*fn)(int, int)) {
+    return [fn](StepContext& ctx) {
+      long x = 0, y = 0;
+      if (!Count(ctx, 2, 2) || !ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;
+      if (!RequirePlugin(ctx)) return false;
+      bool taken = fn(static_cast<int>(x), static_cast<int>(y));
+      *ctx.out << "      " << (taken ? "a window took it" : "no window took it") << "\n";
+      return true;
+    };
+  };
+  RegisterStep("mouse down", "mouse down <x> <y>", mouse(MouseDown));
+  RegisterStep("mouse drag", "mouse drag <x> <y>", mouse(MouseDrag));
+  RegisterStep("mouse up", "mouse up <x> <y>", mouse(MouseUp));
+  RegisterStep("click", "click <x> <y>   mouse down and up at the point", [](StepContext& ctx) {
+    long x = 0, y = 0;
+    if (!Count(ctx, 2, 2) || !ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;
+    if (!RequirePlugin(ctx)) return false;
+    MouseDown(static_cast<int>(x), static_cast<int>(y));
+    MouseUp(static_cast<int>(x), static_cast<int>(y));
+    return true;
+  });
+
+  // ---- Windows and drawn text ------------------------------------------------------------
+  auto drawn = [](StepContext& ctx, bool want) {
+    if (!Count(ctx, 1, 4)) return false;
+    bool at = false;
+    long x = 0, y = 0;
+    if (ctx.args.size() > 1) {
+      if (ctx.args.size() != 4 || ctx.args[1] != "at" || !ParseInt(ctx, ctx.args[2], x) || !ParseInt(ctx, ctx.args[3], y))
+        return Fail(ctx, "expected 'at <x> <y>' after the text");
+      at = true;
+    }
+    bool found = false;
+    for (const DrawnText& t : DrawnTexts())
+      if (t.text.find(ctx.args[0]) != std::string::npos && (!at || (t.x == x && t.y == y))) found = true;
+    if (found == want) return true;
+    std::string where = at ? " at " + std::to_string(x) + "," + std::to_string(y) : "";
+    return Fail(ctx, std::string(want ? "expected" : "expected no") + " text " + Q(ctx.args[0]) + where +
+                         " in the last frame, saw " + TextsSeen());
+  };
+  RegisterStep("expect drawn", "expect drawn <text> [at <x> <y>]   (text drawn in the last frame; a part of it matches)",
+               [drawn](StepContext& ctx) { return drawn(ctx, true); });
+  RegisterStep("expect no drawn", "expect no drawn <text> [at <x> <y>]", [drawn](StepContext& ctx) { return drawn(ctx, false); });
+  RegisterStep("expect windows", "expect windows <n>   (windows that exist, widget windows included)", [](StepContext& ctx) {
+    long n = 0;
+    if (!Count(ctx, 1, 1) || !ParseInt(ctx, ctx.args[0], n)) return false;
+    long seen = static_cast<long>(Windows().size());
+    return seen == n || Fail(ctx, "expected " + std::to_string(n) + " windows, saw " + std::to_string(seen));
+  });
+
+  // ---- Log -------------------------------------------------------------------------------
+  RegisterStep("expect log", "expect log <text>   (a part of Log.txt)", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1)) return false;
+    std::string log = LogText();
+    return log.find(ctx.args[0]) != std::string::npos ||
+           Fail(ctx, "expected " + Q(ctx.args[0]) + " in Log.txt, saw " + Q(log));
+  });
+  RegisterStep("expect no log", "expect no log <text>", [](StepContext& ctx) {
+    if (!Count(ctx, 1, 1)) return false;
+    std::string log = LogText();
+    return log.find(ctx.args[0]) == std::string::npos ||
+           Fail(ctx, "expected no " + Q(ctx.args[0]) + " in Log.txt, saw " + Q(log));
+  });
+
+  // ---- Key strokes and command buttons ------------------------------------------------------
+  RegisterStep("expect key", "expect key <name|id> [count <n>]   e.g. expect key xplm_key_otto_hdg", [](StepContext& ctx) {
+    int id = 0;
+    if (!Count(ctx, 1, 3) || !KeyArg(ctx, ctx.args[0], id)) return false;
+    long n = 0;
+    for (const KeyStroke& k : KeyStrokes()) n += k.key == id;
+    return ExpectCount(ctx, 1, n, "key stroke " + KeyName(id), KeysSeen());
+  });
+  RegisterStep("expect no key", "expect no key [<name|id>]   (none at all without a key)", [](StepContext& ctx) {
+    if (!Count(ctx, 0, 1)) return false;
+    int id = -1;
+    if (ctx.args.size() == 1 && !KeyArg(ctx, ctx.args[0], id)) return false;
+    for (const KeyStroke& k : KeyStrokes())
+      if (id < 0 || k.key == id) return Fail(ctx, "expected no key stroke" + (id < 0 ? std::string() : " " + KeyName(id)) + ", saw " + KeysSeen());
+    return true;
+  });
+  auto command = [](bool pressed) {
+    return [pressed](StepContext& ctx) {
+      int id = 0;
+      if (!Count(ctx, 1, 3) || !ButtonArg(ctx, ctx.args[0], id)) return false;
+      long n = 0;
+      for (const ButtonEvent& b : ButtonEvents()) n += b.button == id && b.pressed == pressed;
+      return ExpectCount(ctx, 1, n, ButtonName(id) + (pressed ? " press" : " release"), ButtonsSeen());
+    };
+  };
+  RegisterStep("expect command press", "expect command press <name|id> [count <n>]   e.g. xplm_joy_start_0", command(true));
+  RegisterStep("expect command release", "expect command release <name|id> [count <n>]", command(false));
+  RegisterStep("expect no command", "expect no command [press|release] [<name|id>]   (none at all without a name)", [](StepContext& ctx) {
+    if (!Count(ctx, 0, 2)) return false;
+    size_t i = 0;
+    int kind = -1;  // -1 either, 1 press, 0 release
+    if (i < ctx.args.size() && (ctx.args[i] == "press" || ctx.args[i] == "release")) kind = ctx.args[i++] == "press";
+    int id = -1;
+    if (i < ctx.args.size() && !ButtonArg(ctx, ctx.args[i++], id)) return false;
+    if (i != ctx.args.size()) return Fail(ctx, "expected [press|release] [<name|id>]");
+    for (const ButtonEvent& b : ButtonEvents())
+      if ((id < 0 || b.button == id) && (kind < 0 || b.pressed == (kind == 1)))
+        return Fail(ctx, "expected no such command button event, saw " + ButtonsSeen());
+    return true;
+  });
+  RegisterStep("expect held", "expect held <name|id>   (pressed and not yet released)", [](StepContext& ctx) {
+    int id = 0;
+    if (!Count(ctx, 1, 1) || !ButtonArg(ctx, ctx.args[0], id)) return false;
+    return IsButtonHeld(id) || Fail(ctx, "expected " + ButtonName(id) + " held, saw " + ButtonsSeen());
+  });
+  RegisterStep("expect not held", "expect not held <name|id>", [](StepContext& ctx) {
+    int id = 0;
+    if (!Count(ctx, 1, 1) || !ButtonArg(ctx, ctx.args[0], id)) return false;
+    return !IsButtonHeld(id) || Fail(ctx, "expected " + ButtonName(id) + " released, saw " + ButtonsSeen());
+  });
+  RegisterStep("clear records", "clear records   forgets the key strokes and command buttons seen so far", [](StepContext& ctx) {
+    ClearRecords();
+    return Count(ctx, 0, 0);
+  });
+}
+
+const bool registered = (Register(), true);
+
+}  // namespace
+}  // namespace xpsim

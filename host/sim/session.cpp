@@ -1,0 +1,273 @@
+// Session state: Reset, the temporary X-Plane root, Log.txt, the journal and warnings,
+// versions, hooks.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "state.h"
+
+namespace fs = std::filesystem;
+
+namespace xpsim {
+namespace detail {
+namespace {
+
+std::mutex& LogMutex() {
+  static std::mutex m;
+  return m;
+}
+struct LogState {
+  std::string text;
+  FILE* file = nullptr;
+};
+LogState& Log() {
+  static LogState* log = new LogState;  // never destroyed: plugins may log at exit
+  return *log;
+}
+
+std::mutex& JournalMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::string>& JournalLines() {
+  static std::vector<std::string>* lines = new std::vector<std::string>;
+  return *lines;
+}
+
+std::vector<std::string>& RootsToRemove() {
+  static std::vector<std::string>* roots = new std::vector<std::string>;
+  return *roots;
+}
+
+void RemoveRoots() {
+  if (S().keepRoots) return;
+  std::error_code ec;
+  for (const std::string& r : RootsToRemove()) fs::remove_all(r, ec);
+  RootsToRemove().clear();
+}
+
+std::string MakeRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xpsim-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("cannot create a temporary X-Plane root");
+  std::string root = buf.data();
+  fs::create_directories(root + "/Resources/plugins");
+  RootsToRemove().push_back(root);
+  return root + "/";
+}
+
+struct Hook {
+  std::function<void(long)> frame;
+  std::function<void()> reset;
+};
+std::map<int, Hook>& Hooks() {
+  static std::map<int, Hook>* hooks = new std::map<int, Hook>;
+  return *hooks;
+}
+int nextHook = 1;
+
+void DoReset(Sim& s, const std::string& profile) {
+  if (CurrentPluginState() != PluginState::None) UnloadPlugin();
+  ResetDatarefs(profile);  // first: an unknown profile changes nothing else
+  s.loops.clear();
+  s.frame = 0;
+  s.time = 0;
+  s.rateFrame = 0;
+  s.rateTime = 0;
+  s.fps = 60;
+  s.lastLoopTime = 0;
+  s.inFlightLoop = false;
+  s.runningLoop = nullptr;
+  ResetWidgets();
+  s.windows.clear();
+  s.windowHandles.clear();
+  s.drawingWindow = nullptr;
+  s.drawing = false;
+  s.drawnTexts.clear();
+  s.frameTexts.clear();
+  s.drawnBoxes.clear();
+  s.frameBoxes.clear();
+  s.shownText.clear();
+  s.mouseWindow = nullptr;
+  s.mouseX = s.mouseY = 0;
+  s.screenW = 1920;
+  s.screenH = 1080;
+  s.menus.clear();
+  s.menuHandles.clear();
+  auto plugins = std::make_unique<Menu>();
+  plugins->name = "Plugins";
+  s.pluginsMenu = plugins.get();
+  s.menuHandles.insert(plugins.get());
+  s.menus.push_back(std::move(plugins));
+  s.keys.clear();
+  s.buttons.clear();
+  s.held.clear();
+  s.keyReactions.clear();
+  s.buttonReactions.clear();
+  s.xplaneVersion = 12100;
+  s.xplmVersion = 410;
+  s.hostId = xplm_Host_XPlane;
+  s.warnings.clear();
+  RemoveRoots();
+  s.root = MakeRoot();
+  ResetLog(s.root + "Log.txt");
+  {
+    std::lock_guard<std::mutex> lock(JournalMutex());
+    JournalLines().clear();
+  }
+  InstallDefaultReactions();
+  for (auto& [id, hook] : Hooks())
+    if (hook.reset) hook.reset();
+}
+
+}  // namespace
+
+Sim& S() {
+  static Sim* sim = nullptr;
+  if (!sim) {
+    sim = new Sim;  // lives for the process: plugins' static destructors may still call in
+    if (const char* keep = std::getenv("XPSIM_KEEP_ROOT")) sim->keepRoots = *keep && *keep != '0';
+    std::atexit(RemoveRoots);
+    DoReset(*sim, "xp12");
+  }
+  return *sim;
+}
+
+void ResetLog(const std::string& path) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  LogState& log = Log();
+  if (log.file) std::fclose(log.file);
+  log.file = std::fopen(path.c_str(), "w");
+  log.text.clear();
+}
+
+void AppendLog(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(LogMutex());
+    LogState& log = Log();
+    log.text += text;
+    if (log.file) {
+      std::fwrite(text.data(), 1, text.size(), log.file);
+      std::fflush(log.file);
+    }
+  }
+  std::string line = text;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  Journal("log: " + line);
+}
+
+void Journal(std::string line) {
+  std::lock_guard<std::mutex> lock(JournalMutex());
+  std::vector<std::string>& lines = JournalLines();
+  if (lines.size() >= 20000) lines.erase(lines.begin(), lines.begin() + 10000);
+  lines.push_back(std::move(line));
+}
+
+void Warn(std::string line) {
+  Journal("WARNING: " + line);
+  S().warnings.push_back(std::move(line));
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+std::string FormatNumber(double v) {
+  char buf[64];
+  if (v == std::floor(v) && std::fabs(v) < 1e15)
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+  else
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+  return buf;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+void Reset(const std::string& profile) {
+  Sim& s = S();
+  DoReset(s, profile);
+}
+
+const std::string& Profile() { return S().profile; }
+
+std::vector<std::string> TakeJournal() {
+  S();
+  std::lock_guard<std::mutex> lock(JournalMutex());
+  std::vector<std::string> out;
+  out.swap(JournalLines());
+  return out;
+}
+
+const std::vector<std::string>& Warnings() { return S().warnings; }
+
+void SetVersions(int xplane, int xplm) {
+  S().xplaneVersion = xplane;
+  S().xplmVersion = xplm;
+}
+void SetHostId(int host) { S().hostId = host; }
+int XPlaneVersion() { return S().xplaneVersion; }
+
+std::string RootPath() { return S().root; }
+std::string PluginsPath() { return S().root + "Resources/plugins/"; }
+std::string SettingsPath() { return PluginsPath() + "XPOV.ini"; }
+std::string LogPath() { return S().root + "Log.txt"; }
+void KeepRoots(bool keep) { S().keepRoots = keep; }
+
+std::string LogText() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  return Log().text;
+}
+
+int AddFrameHook(std::function<void(long frame)> hook) {
+  int id = nextHook++;
+  Hooks()[id].frame = std::move(hook);
+  return id;
+}
+int AddResetHook(std::function<void()> hook) {
+  int id = nextHook++;
+  Hooks()[id].reset = std::move(hook);
+  return id;
+}
+void RemoveHook(int id) { Hooks().erase(id); }
+
+namespace detail {
+void RunFrameHooks(long frame) {
+  // Copy: a hook may remove itself.
+  std::map<int, Hook> hooks = Hooks();
+  for (auto& [id, hook] : hooks)
+    if (hook.frame) hook.frame(frame);
+}
+}  // namespace detail
+
+}  // namespace xpsim
+
+// ---- Utilities of the SDK: log, paths, versions -----------------------------------------
+using namespace xpsim;
+using namespace xpsim::detail;
+
+void XPLMDebugString(const char* inString) {
+  if (!inString) return;
+  AppendLog(inString);
+}
+
+void XPLMGetSystemPath(char* outSystemPath) {
+  if (!outSystemPath) return;
+  const std::string& root = S().root;
+  std::memcpy(outSystemPath, root.c_str(), root.size() + 1);
+}
+
+const char* XPLMGetDirectorySeparator(void) { return "/"; }
+
+void XPLMGetVersions(int* outXPlaneVersion, int* outXPLMVersion,
+                     XPLMHostApplicationID* outHostID) {
+  Sim& s = S();
+  if (outXPlaneVersion) *outXPlaneVersion = s.xplaneVersion;
+  if (outXPLMVersion) *outXPLMVersion = s.xplmVersion;
+  if (outHostID) *outHostID = s.hostId;
+}

@@ -1,0 +1,184 @@
+// Internal state of the simulated X-Plane, shared by the files of host/sim.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sdk.h"
+#include "xpsim/sim.h"
+
+namespace xpsim::detail {
+
+struct Dataref {
+  std::string path;
+  int types = 0;
+  bool writable = false;
+  int size = 1;          // elements of an array, 1 for scalars
+  bool owned = false;    // published by a plugin through accessors
+  bool orphaned = false; // its plugin unregistered it: reads 0, never writable
+  std::vector<double> values;  // simulator datarefs only
+  // Accessors of a plugin dataref.
+  XPLMGetDatai_f geti = nullptr;
+  XPLMSetDatai_f seti = nullptr;
+  XPLMGetDataf_f getf = nullptr;
+  XPLMSetDataf_f setf = nullptr;
+  XPLMGetDatad_f getd = nullptr;
+  XPLMSetDatad_f setd = nullptr;
+  XPLMGetDatavi_f getvi = nullptr;
+  XPLMSetDatavi_f setvi = nullptr;
+  XPLMGetDatavf_f getvf = nullptr;
+  XPLMSetDatavf_f setvf = nullptr;
+  XPLMGetDatab_f getb = nullptr;
+  XPLMSetDatab_f setb = nullptr;
+  void* readRefcon = nullptr;
+  void* writeRefcon = nullptr;
+  long writes = 0;
+  bool byPlugin = false;  // made while a plugin was loaded: withdrawn when it goes
+};
+
+struct FlightLoop {
+  XPLMFlightLoop_f fn = nullptr;
+  void* refcon = nullptr;
+  bool active = false;
+  bool byFrames = false;
+  long dueFrame = 0;
+  double dueTime = 0;
+  double lastCallTime = 0;
+  bool removed = false;
+  bool byPlugin = false;
+};
+
+struct Widget;
+
+struct Window {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool visible = false;
+  bool alive = true;
+  XPLMDrawWindow_f draw = nullptr;
+  XPLMHandleKey_f key = nullptr;
+  XPLMHandleMouseClick_f mouse = nullptr;
+  void* refcon = nullptr;
+  Widget* widget = nullptr;  // the root widget this window backs
+  int number = 0;            // 1-based, for messages
+  bool byPlugin = false;
+};
+
+struct Menu;
+struct MenuItem {
+  std::string name;
+  void* ref = nullptr;
+  Menu* submenu = nullptr;
+  bool byPlugin = false;
+};
+struct Menu {
+  std::string name;
+  Menu* parent = nullptr;
+  int parentItem = -1;
+  XPLMMenuHandler_f handler = nullptr;
+  void* menuRef = nullptr;
+  std::vector<MenuItem> items;
+  bool alive = true;
+  bool byPlugin = false;
+};
+
+struct Widget {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool visible = false;
+  bool root = false;
+  bool alive = true;
+  int widgetClass = -1;  // standard class, or -1 for a custom widget
+  std::string descriptor;
+  Widget* parent = nullptr;
+  std::vector<Widget*> children;
+  std::vector<XPWidgetFunc_t> callbacks;  // newest first
+  std::map<int, intptr_t> properties;
+  Window* window = nullptr;  // for roots
+  bool byPlugin = false;
+};
+
+struct Sim {
+  std::string profile = "xp12";
+  // Datarefs: objects live until Reset so stale handles stay recognisable.
+  std::vector<std::unique_ptr<Dataref>> datarefObjects;
+  std::unordered_map<std::string, Dataref*> datarefs;
+  std::set<const void*> datarefHandles;
+
+  std::vector<std::unique_ptr<FlightLoop>> loops;
+  long frame = 0;
+  double time = 0;       // seconds since Reset
+  long rateFrame = 0;    // frame and time when the frame rate last changed
+  double rateTime = 0;
+  int fps = 60;
+  double lastLoopTime = 0;
+  bool inFlightLoop = false;
+  FlightLoop* runningLoop = nullptr;
+
+  std::vector<std::unique_ptr<Window>> windows;
+  std::set<const void*> windowHandles;
+  Window* drawingWindow = nullptr;
+  bool drawing = false;
+  std::vector<DrawnText> drawnTexts, frameTexts;
+  std::vector<DrawnBox> drawnBoxes, frameBoxes;
+  std::map<int, std::string> shownText;  // per window number, for the journal
+  Window* mouseWindow = nullptr;
+  int mouseX = 0, mouseY = 0;
+  int screenW = 1920, screenH = 1080;
+
+  std::vector<std::unique_ptr<Menu>> menus;
+  std::set<const void*> menuHandles;
+  Menu* pluginsMenu = nullptr;
+
+  std::vector<std::unique_ptr<Widget>> widgets;
+  std::set<const void*> widgetHandles;
+  Widget* mouseWidget = nullptr;
+
+  std::vector<KeyStroke> keys;
+  std::vector<ButtonEvent> buttons;
+  std::set<int> held;
+  std::vector<KeyReaction> keyReactions;
+  std::vector<ButtonReaction> buttonReactions;
+
+  int xplaneVersion = 12100, xplmVersion = 410, hostId = xplm_Host_XPlane;
+  std::string root;  // ends in "/"
+  bool keepRoots = false;
+
+  std::vector<std::string> journal;
+  std::vector<std::string> warnings;
+};
+
+Sim& S();
+
+// The log: Log.txt in the root plus a copy in memory; callable from any thread.
+void AppendLog(const std::string& text);
+void ResetLog(const std::string& path);
+
+void Journal(std::string line);
+void Warn(std::string line);
+
+// Per-file parts of Reset.
+void ResetDatarefs(const std::string& profile);  // throws std::invalid_argument
+void ResetWidgets();
+void InstallDefaultReactions();  // host/sim/reactions.cpp
+
+// Used across files.
+Dataref* FindPath(const std::string& path);
+void RunFrame();
+void RunFrameHooks(long frame);
+void DrawWindows();
+Window* CreateWindowFor(Widget* root);
+void DrawWidgetTree(Widget* root);
+int WidgetMouse(Widget* root, int x, int y, int status);
+bool ValidWindow(const void* id);
+void DestroyWindowObject(Window* w);
+void KillMenu(Menu* m);
+void PurgePluginWidgets();
+inline bool PluginLoaded() { return CurrentPluginState() != PluginState::None; }
+std::string Quote(const std::string& s);
+std::string FormatNumber(double v);
+
+}  // namespace xpsim::detail
