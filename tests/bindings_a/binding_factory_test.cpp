@@ -291,7 +291,7 @@ TEST_F(FactoryTest, CommandAndKeyRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(functionName(c.id)) + " " + c.presses);
-    xpsim::Reset("xp12");
+    xpsim::ClearRecords();
     SwitchBinding b = button(c.id);
     for (const char* p = c.presses; *p; ++p) {
       switch (*p) {
