@@ -1,0 +1,381 @@
+// xpov-probe: checks real Ovrilo modules outside X-Plane, through the plugin's own device
+// layer. For users setting up their modules (permissions, vendor id, wiring).
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/hid/hid.h"
+#include "device/models.h"
+#include "device/ovdev.h"
+#include "device/registry.h"
+#include "udev_rule.h"
+
+namespace {
+
+using xpov::device::kModelCount;
+using xpov::device::kModels;
+using xpov::device::ModelInfo;
+
+void Usage(FILE* out) {
+  std::fprintf(out,
+               "usage: xpov-probe <command> [arguments]\n"
+               "\n"
+               "Finds Ovrilo modules through the same device layer as the XPOV plugin.\n"
+               "\n"
+               "commands:\n"
+               "  list                                 every recognised module: model, unit\n"
+               "                                       index, device node, port, ids\n"
+               "  watch [seconds]                      print decoded input until Ctrl-C\n"
+               "  leds <model> <unit> <hex>            set a module's LEDs, e.g. leds B8 0 0f\n"
+               "  display <model> <unit> <n> <text>    write display n (R1/R8: 1 label,\n"
+               "                                       2 numbers; RDU 1-2; APC 1-5)\n"
+               "  brightness <model> <unit> <level>    0 to 15\n"
+               "  udev-rule                            print the udev rule for these modules\n"
+               "  --help                               this text\n"
+               "\n"
+               "<model> is a model name such as OV-B8 (or B8); <unit> counts from 0 as in list.\n"
+               "Vendor id setting: 0x%04x\n",
+               OVDEV_VENDOR_ID);
+}
+
+// "OV-B8", "ovb8", "B8" all name the OV-B8.
+const ModelInfo* ParseModel(const std::string& text) {
+  auto squash = [](std::string s) {
+    std::string out;
+    for (char c : s) {
+      if (c == '-' || c == '_' || c == ' ') continue;
+      out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    if (out.rfind("OV", 0) == 0) out = out.substr(2);
+    return out;
+  };
+  for (const ModelInfo& m : kModels)
+    if (squash(m.name) == squash(text)) return &m;
+  return nullptr;
+}
+
+bool ParseInt(const char* text, int base, long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text, &end, base);
+  return errno == 0 && end != text && *end == '\0';
+}
+
+int Report(const ModelInfo& m, int unit, int32_t code) {
+  switch (code) {
+    case OVDEV_OK:
+      return 0;
+    case OVDEV_BAD_INDEX:
+      std::fprintf(stderr, "%s has units 0 to %d only\n", m.name, m.slots - 1);
+      break;
+    case OVDEV_NOT_PRESENT:
+      std::fprintf(stderr, "no %s unit %d is connected (see: xpov-probe list)\n", m.name, unit);
+      break;
+    case OVDEV_READ_FAILED:
+      std::fprintf(stderr, "%s unit %d did not answer the feature request\n", m.name, unit);
+      break;
+    default:
+      std::fprintf(stderr, "%s unit %d: error %d\n", m.name, unit, code);
+      break;
+  }
+  return 1;
+}
+
+int List() {
+  OVDev_Open(nullptr);
+  xpov::device::Layer& layer = xpov::device::TheLayer();
+  std::vector<xpov::hid::DeviceInfo> all = layer.backend->enumerate();
+  std::printf("Backend: %s. Vendor id setting: 0x%04x.\n", layer.backend->name(),
+              OVDEV_VENDOR_ID);
+  int found = 0, unopened = 0;
+  {
+    std::lock_guard<std::mutex> lock(layer.lifecycle);
+    for (int row = 0; row < kModelCount; ++row) {
+      for (int slot = 0; slot < kModels[row].slots; ++slot) {
+        xpov::device::UnitDriver* d = layer.tables[row][slot].load();
+        if (d == nullptr) continue;
+        std::string path = d->path(), identity = d->identity();
+        for (const auto& info : all)
+          if (info.path == path) identity = info.identity;  // as the system spells it
+        bool open = d->hasWorkingHandle();
+        std::printf("%-8s unit %-2d %-14s %-32s %04x:%04x%s\n", kModels[row].name, slot,
+                    path.c_str(), identity.c_str(), OVDEV_VENDOR_ID, kModels[row].productId,
+                    open ? "" : "  (cannot be opened)");
+        ++found;
+        if (!open) ++unopened;
+      }
+    }
+  }
+  int strangers = 0;
+  for (const auto& info : all) {
+    if (info.vendorId != OVDEV_VENDOR_ID) {
+      ++strangers;
+    } else if (xpov::device::ModelRowOfProduct(info.productId) < 0) {
+      std::printf("%-8s        %-14s %-32s %04x:%04x  (vendor matches, unknown product id)\n",
+                  "?", info.path.c_str(), info.identity.c_str(), info.vendorId,
+                  info.productId);
+    }
+  }
+  if (found == 0) {
+    std::printf("No Ovrilo modules found (vendor id 0x%04x).\n", OVDEV_VENDOR_ID);
+  } else {
+    std::printf("%d module%s.\n", found, found == 1 ? "" : "s");
+  }
+  if (strangers > 0)
+    std::printf("%d other HID device%s (other vendor ids) not shown.\n", strangers,
+                strangers == 1 ? "" : "s");
+  if (unopened > 0)
+    std::printf("Modules that cannot be opened need the udev rule %s: see xpov-probe udev-rule.\n",
+                xpov::probe::kUdevRuleFile);
+  OVDev_CloseAll();
+  return 0;
+}
+
+std::mutex g_printMutex;
+
+int32_t PrintInput(int32_t model, int32_t unit, const void* data) {
+  const int row = xpov::device::ModelRowOfCode(model);
+  const char* name = row >= 0 ? kModels[row].name : "?";
+  unit &= 0xFFFF;
+  char text[160];
+  switch (model) {
+    case OVDEV_MODEL_R1: {
+      auto* r = static_cast<const OVDev_R1Input*>(data);
+      std::snprintf(text, sizeof text, "counts %+d %+d", r->count1, r->count2);
+      break;
+    }
+    case OVDEV_MODEL_R8: {
+      auto* r = static_cast<const OVDev_R8Input*>(data);
+      std::snprintf(text, sizeof text, "counts %+d %+d buttons %02x", r->count1, r->count2,
+                    r->buttons);
+      break;
+    }
+    case OVDEV_MODEL_B8:
+      std::snprintf(text, sizeof text, "buttons %02x",
+                    static_cast<const OVDev_B8Input*>(data)->buttons);
+      break;
+    case OVDEV_MODEL_S8:
+      std::snprintf(text, sizeof text, "switches %02x",
+                    static_cast<const OVDev_S8Input*>(data)->switches);
+      break;
+    case OVDEV_MODEL_KB12: {
+      auto* r = static_cast<const OVDev_KB12Input*>(data);
+      std::snprintf(text, sizeof text, "knobs %+d %+d %+d %+d buttons %02x", r->knobs[0],
+                    r->knobs[1], r->knobs[2], r->knobs[3], r->buttons);
+      break;
+    }
+    case OVDEV_MODEL_GTW: {
+      auto* r = static_cast<const OVDev_GTWInput*>(data);
+      std::snprintf(text, sizeof text, "wheel %+d switches %02x", r->wheel, r->switches);
+      break;
+    }
+    case OVDEV_MODEL_RDU: {
+      auto* r = static_cast<const OVDev_RDUInput*>(data);
+      std::snprintf(text, sizeof text, "outer %+d inner %+d buttons %02x", r->outer, r->inner,
+                    r->buttons);
+      break;
+    }
+    case OVDEV_MODEL_APC: {
+      auto* r = static_cast<const OVDev_APCInput*>(data);
+      std::snprintf(text, sizeof text, "knobs %+d %+d %+d %+d %+d buttons %02x %02x",
+                    r->knobs[0], r->knobs[1], r->knobs[2], r->knobs[3], r->knobs[4],
+                    r->buttons1, r->buttons2);
+      break;
+    }
+    case OVDEV_MODEL_TL6: {
+      auto* r = static_cast<const OVDev_TL6Input*>(data);
+      std::snprintf(text, sizeof text, "levers %3u %3u %3u %3u %3u %3u switches %02x",
+                    r->levers[0], r->levers[1], r->levers[2], r->levers[3], r->levers[4],
+                    r->levers[5], r->switches);
+      break;
+    }
+    case OVDEV_MODEL_TRX: {
+      auto* r = static_cast<const OVDev_TRXInput*>(data);
+      std::snprintf(text, sizeof text, "value %+d bits %02x", r->value, r->bits);
+      break;
+    }
+    case OVDEV_MODEL_U100: {
+      auto* r = static_cast<const OVDev_U100Input*>(data);
+      std::snprintf(text, sizeof text, "nibbles %d %d %d %d %d %d value %08x", r->nibbles[0],
+                    r->nibbles[1], r->nibbles[2], r->nibbles[3], r->nibbles[4], r->nibbles[5],
+                    r->value);
+      break;
+    }
+    default:
+      std::snprintf(text, sizeof text, "(model %d)", model);
+      break;
+  }
+  std::lock_guard<std::mutex> lock(g_printMutex);
+  std::printf("%s unit %d: %s\n", name, unit, text);
+  std::fflush(stdout);
+  return 0;
+}
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+int Watch(int argc, char** argv) {
+  long seconds = -1;
+  if (argc >= 3 && (!ParseInt(argv[2], 10, seconds) || seconds < 0)) {
+    std::fprintf(stderr, "watch: seconds must be a number\n");
+    return 2;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  OVDev_Open(nullptr);
+  OVDev_SetInputCallback(PrintInput);
+  {
+    std::lock_guard<std::mutex> lock(g_printMutex);
+    std::printf("Watching input%s (Ctrl-C ends).\n", seconds >= 0 ? " for a while" : "");
+    std::fflush(stdout);
+  }
+  for (long tenths = 0; !g_stop && (seconds < 0 || tenths < seconds * 10); ++tenths)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  OVDev_CloseAll();
+  return 0;
+}
+
+// Runs one Set operation on an open layer; CloseAll then sends what it queued.
+template <class F>
+int WithUnit(const ModelInfo& m, int unit, F&& op) {
+  OVDev_Open(nullptr);
+  int rc = op();
+  OVDev_CloseAll();
+  return Report(m, unit, rc);
+}
+
+int Leds(const ModelInfo& m, int unit, const char* hex) {
+  long value;
+  if (!ParseInt(hex, 16, value) || value < 0 || value > 0xFF) {
+    std::fprintf(stderr, "leds: <hex> is one byte in hexadecimal, e.g. 0f\n");
+    return 2;
+  }
+  auto leds = static_cast<uint8_t>(value);
+  int32_t (*set)(int32_t, uint8_t) = nullptr;
+  switch (m.code) {
+    case OVDEV_MODEL_B8: set = OVDev_B8_SetLeds; break;
+    case OVDEV_MODEL_S8: set = OVDev_S8_SetLeds; break;
+    case OVDEV_MODEL_KB12: set = OVDev_KB12_SetLeds; break;
+    case OVDEV_MODEL_GTW: set = OVDev_GTW_SetLeds; break;
+    case OVDEV_MODEL_RDU: set = OVDev_RDU_SetLeds; break;
+    case OVDEV_MODEL_APC: set = OVDev_APC_SetLeds; break;
+    default:
+      std::fprintf(stderr, "%s has no LEDs the plugin drives\n", m.name);
+      return 2;
+  }
+  return WithUnit(m, unit, [&] { return set(unit, leds); });
+}
+
+int Display(const ModelInfo& m, int unit, const char* which, const char* text) {
+  long n;
+  if (!ParseInt(which, 10, n)) n = -1;
+  int32_t (*set)(int32_t, const char*) = nullptr;
+  switch (m.code) {
+    case OVDEV_MODEL_R1:
+      set = n == 1 ? OVDev_R1_SetAlphaDisplay : n == 2 ? OVDev_R1_SetNumericDisplay : nullptr;
+      break;
+    case OVDEV_MODEL_R8:
+      set = n == 1 ? OVDev_R8_SetAlphaDisplay : n == 2 ? OVDev_R8_SetNumericDisplay : nullptr;
+      break;
+    case OVDEV_MODEL_RDU:
+      set = n == 1 ? OVDev_RDU_SetDisplay1 : n == 2 ? OVDev_RDU_SetDisplay2 : nullptr;
+      break;
+    case OVDEV_MODEL_APC: {
+      static int32_t (*const apc[])(int32_t, const char*) = {
+          OVDev_APC_SetDisplay1, OVDev_APC_SetDisplay2, OVDev_APC_SetDisplay3,
+          OVDev_APC_SetDisplay4, OVDev_APC_SetDisplay5};
+      set = n >= 1 && n <= 5 ? apc[n - 1] : nullptr;
+      break;
+    }
+    default:
+      std::fprintf(stderr, "%s has no displays\n", m.name);
+      return 2;
+  }
+  if (set == nullptr) {
+    std::fprintf(stderr, "%s has no display %s\n", m.name, which);
+    return 2;
+  }
+  return WithUnit(m, unit, [&] { return set(unit, text); });
+}
+
+int Brightness(const ModelInfo& m, int unit, const char* levelText) {
+  long level;
+  if (!ParseInt(levelText, 10, level) || level < 0 || level > 15) {
+    std::fprintf(stderr, "brightness: <level> is 0 to 15\n");
+    return 2;
+  }
+  int32_t (*set)(int32_t, int32_t) = nullptr;
+  int32_t (*get)(int32_t, uint16_t*) = nullptr;
+  switch (m.code) {
+    case OVDEV_MODEL_R1: set = OVDev_R1_SetBrightness; break;
+    case OVDEV_MODEL_R8: set = OVDev_R8_SetBrightness; break;
+    case OVDEV_MODEL_B8: set = OVDev_B8_SetBrightness; get = OVDev_B8_GetBrightness; break;
+    case OVDEV_MODEL_S8: set = OVDev_S8_SetBrightness; get = OVDev_S8_GetBrightness; break;
+    case OVDEV_MODEL_GTW: set = OVDev_GTW_SetBrightness; get = OVDev_GTW_GetBrightness; break;
+    case OVDEV_MODEL_RDU: set = OVDev_RDU_SetBrightness; get = OVDev_RDU_GetBrightness; break;
+    case OVDEV_MODEL_APC: set = OVDev_APC_SetBrightness; get = OVDev_APC_GetBrightness; break;
+    default:
+      std::fprintf(stderr, "%s has no brightness setting\n", m.name);
+      return 2;
+  }
+  OVDev_Open(nullptr);
+  // SetBrightness answers 0 for a unit that is not there, so look first.
+  const int row = xpov::device::ModelRowOfCode(m.code);
+  xpov::device::UnitDriver* d = xpov::device::TheLayer().tables[row][unit].load();
+  const bool present = d != nullptr && d->present();
+  int32_t rc = present ? set(unit, static_cast<int32_t>(level)) : OVDEV_NOT_PRESENT;
+  OVDev_CloseAll();  // sends the queued report
+  if (rc == OVDEV_OK && get != nullptr) {
+    uint16_t back = 0;
+    OVDev_Open(nullptr);
+    rc = get(unit, &back);
+    OVDev_CloseAll();
+    if (rc == OVDEV_OK) std::printf("%s unit %d reads back brightness %u\n", m.name, unit, back);
+  }
+  return Report(m, unit, rc);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
+      !std::strcmp(argv[1], "help")) {
+    Usage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  const std::string command = argv[1];
+  if (command == "list") return List();
+  if (command == "watch") return Watch(argc, argv);
+  if (command == "udev-rule") {
+    std::vector<uint16_t> products;
+    for (const ModelInfo& m : kModels) products.push_back(m.productId);
+    std::fputs(xpov::probe::UdevRules(OVDEV_VENDOR_ID, products).c_str(), stdout);
+    return 0;
+  }
+  const int needed = command == "display" ? 6 : 5;
+  if ((command == "leds" || command == "display" || command == "brightness") && argc == needed) {
+    const ModelInfo* m = ParseModel(argv[2]);
+    if (m == nullptr) {
+      std::fprintf(stderr, "unknown model %s\n", argv[2]);
+      return 2;
+    }
+    long unit;
+    if (!ParseInt(argv[3], 10, unit) || unit < 0 || unit >= m->slots) {
+      std::fprintf(stderr, "%s has units 0 to %d\n", m->name, m->slots - 1);
+      return 2;
+    }
+    const int u = static_cast<int>(unit);
+    if (command == "leds") return Leds(*m, u, argv[4]);
+    if (command == "display") return Display(*m, u, argv[4], argv[5]);
+    return Brightness(*m, u, argv[4]);
+  }
+  Usage(stderr);
+  return 2;
+}
