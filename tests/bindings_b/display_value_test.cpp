@@ -328,7 +328,7 @@ TEST_F(DisplayValueTest, PanelPower) {
       {"generator on a high-bypass jet", 0, 0, 1, 1, 8, 60, 0, true, true},
       {"generator on a piston engine", 0, 0, 1, 1, 0, 60, 0, true, false},
       {"turbine spinning, generator off", 0, 0, 1, 0, 4, 60, 0, true, false},
-      {"turbine below 1.5 % N1", 0, 0, 1, 1, 4, 1.5f, 0, true, false},
+      {"turbine below 1.5 % N1", 0, 0, 1, 1, 4, 1.4f, 0, true, false},
       {"avionics off, display", 1, 24, 0, 0, 0, 0, 0, true, false},
       {"avionics off, LED panel on the battery", 1, 24, 0, 0, 0, 0, 0, false, true},
       {"avionics off, LED panel unpowered", 0, 24, 0, 0, 0, 0, 0, false, false},
