@@ -118,7 +118,9 @@ void DrawWindows() {
   for (auto& [number, text] : shown)
     if (s.shownText[number] != text) Journal("window " + std::to_string(number) + " shows " + Quote(text));
   for (auto& [number, text] : s.shownText)
-    if (!text.empty() && !shown.count(number))
+    if (!text.empty() && !shown.count(number) &&
+        std::any_of(s.windows.begin(), s.windows.end(),
+                    [n = number](const std::unique_ptr<Window>& w) { return w->number == n && w->alive; }))
       Journal("window " + std::to_string(number) + " shows no text");
   s.shownText = shown;
 }
