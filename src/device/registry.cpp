@@ -2,6 +2,7 @@
 #include "device/registry.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "device/codecs.h"
@@ -11,12 +12,41 @@
 namespace xpov::device {
 namespace {
 
+// A lock that can be waited for with a time limit (a plain mutex and condition variable,
+// which every thread checker understands).
+class TimedLock {
+ public:
+  bool tryLockFor(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (!free_.wait_for(lock, limit, [this] { return !held_; })) return false;
+    held_ = true;
+    return true;
+  }
+  void lock() {
+    std::unique_lock<std::mutex> lock(mu_);
+    free_.wait(lock, [this] { return !held_; });
+    held_ = true;
+  }
+  void unlock() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      held_ = false;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable free_;
+  bool held_ = false;
+};
+
 struct InputCallbackLock {
   // A system-wide named mutex where the platform has them; one in-process lock serialises
   // the readers here. Made once and never destroyed, so no reader ever waits on a lock
   // that goes away; the callback changes only while it is held.
   const char* const name = "OVDev_MtxInputCallback";
-  std::timed_mutex mutex;
+  TimedLock mutex;
   std::atomic<OVDev_InputCallback> callback{nullptr};
 };
 
@@ -104,7 +134,7 @@ Layer& TheLayer() {
 void DispatchInput(int32_t model, int32_t unit, const void* record) {
   InputCallbackLock& cb = Callback();
   if (cb.callback.load(std::memory_order_acquire) == nullptr) return;  // nobody listens
-  if (!cb.mutex.try_lock_for(kCallbackWait)) return;                   // this event is lost
+  if (!cb.mutex.tryLockFor(kCallbackWait)) return;                   // this event is lost
   if (OVDev_InputCallback f = cb.callback.load(std::memory_order_acquire)) f(model, unit, record);
   cb.mutex.unlock();
 }
@@ -191,7 +221,7 @@ int32_t OVDev_CloseAll() {
   }
   // Every reader has ended: nobody can be inside the callback now.
   InputCallbackLock& cb = Callback();
-  std::lock_guard<std::timed_mutex> lock(cb.mutex);
+  std::lock_guard<TimedLock> lock(cb.mutex);
   cb.callback.store(nullptr, std::memory_order_release);
   return 0;
 }
@@ -199,7 +229,7 @@ int32_t OVDev_CloseAll() {
 int32_t OVDev_SetInputCallback(OVDev_InputCallback callback) {
   if (callback == nullptr) return 0;
   InputCallbackLock& cb = Callback();
-  std::lock_guard<std::timed_mutex> lock(cb.mutex);
+  std::lock_guard<TimedLock> lock(cb.mutex);
   cb.callback.store(callback, std::memory_order_release);
   return 1;
 }
