@@ -124,7 +124,7 @@ TEST_F(UnitConfig, WhichKeysMayNameARadioUnit) {
       "[OVR8_1]\nFunction1=OVR1_1_FUNC_COM1_ACTIVE\n");
   const Lines kb = Describe(Read(kModelKB12, 0));
   EXPECT_EQ(kb[0], "1=COM1_ACTIVE@1:1");
-  EXPECT_EQ(kb[8], "A=NADA@2:0");  // parsed, though a knob cannot select on a radio
+  EXPECT_EQ(kb[8], "A=NAV1_DUAL@2:0");  // parsed too, though a knob selects nothing
   EXPECT_EQ(kb[9], "B=OBS1@-1:-1");
   EXPECT_EQ(Describe(Read(kModelS8, 0))[1], "2=NAV2_STANDBY@2:2");
   const Lines apc = Describe(Read(kModelAPC, 0));
