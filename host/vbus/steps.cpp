@@ -311,6 +311,18 @@ void RegisterBusSteps() {
                          std::to_string(ReportCount(unit, id)) + " (" + DescribeUnit(unit) + ")");
   });
 
+  for (const bool want : {true, false}) {
+    Step(want ? "expect plugged" : "expect unplugged", want ? "expect plugged <unit>" : "expect unplugged <unit>",
+         [want](StepContext& ctx) {
+           size_t i = 0;
+           std::string unit;
+           if (!TakeUnit(ctx, i, unit) || !NeedArgs(ctx, ctx.args.size() - i, 0, "expect plugged|unplugged <unit>")) return false;
+           if (WaitFor([&] { return IsPlugged(unit) == want; })) return true;
+           return Fail(ctx, "expected " + unit + (want ? " plugged in" : " unplugged") + ", saw it " +
+                                (want ? "unplugged" : "plugged in"));
+         });
+  }
+
   Step("fault", "fault <unit> send-fail [count] | read-fail [count] | stall <ms> | vanish-on-write | clear",
        [](StepContext& ctx) {
          size_t i = 0;

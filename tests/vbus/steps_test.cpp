@@ -238,7 +238,9 @@ TEST_F(StepsTest, FaultSteps) {
   EXPECT_TRUE(Send("OV-B8 1", {2, 1}));
   ASSERT_TRUE(RunStep("fault OV-B8 1 vanish-on-write").ok);
   EXPECT_FALSE(Send("OV-B8 1", {2, 1}));
-  EXPECT_FALSE(IsPlugged("OV-B8 1"));
+  EXPECT_TRUE(RunStep("expect unplugged OV-B8 1").ok);
+  EXPECT_TRUE(RunStep("plug OV-B8 1").ok);
+  EXPECT_TRUE(RunStep("expect plugged OV-B8 1").ok);
   ASSERT_TRUE(RunStep("feature OV-B8 1 03 05").ok);
 }
 
