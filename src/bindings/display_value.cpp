@@ -1,6 +1,7 @@
 #include "bindings/display_value.h"
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -93,10 +94,18 @@ bool bindDisplayFunction(DisplayValue& value, int functionId) {
 namespace {
 
 int gBrightnessLevel = 15;
+// Writes to the modules are queued for their writer threads, so for a moment after this
+// plugin sent a level a module still answers with the old one; reading it then would show
+// the old level again and lose a second knob step in the same frame.
+constexpr auto kLevelSettleTime = std::chrono::milliseconds(300);
+std::chrono::steady_clock::time_point gLevelSentAt{};
+bool gLevelSent = false;
 
-// The level of unit 0 of the first family that has a unit; unchanged when none has one
-// or the read fails.
+// The level of unit 0 of the first family that has a unit; unchanged when none has one,
+// the read fails, or this plugin has just sent a level.
 void readModuleBrightness() {
+  if (gLevelSent && std::chrono::steady_clock::now() - gLevelSentAt < kLevelSettleTime) return;
+  gLevelSent = false;
   using Get = int32_t (*)(int32_t, uint16_t*);
   static constexpr struct {
     int model;
@@ -127,7 +136,11 @@ void writeModuleBrightness(int level) {
   };
   for (const auto& target : kTargets) {
     const int units = ControllerCount(target.model);
-    for (int unit = 0; unit < units; ++unit) target.set(unit, level);
+    for (int unit = 0; unit < units; ++unit) {
+      target.set(unit, level);
+      gLevelSent = true;
+      gLevelSentAt = std::chrono::steady_clock::now();
+    }
   }
 }
 
@@ -141,7 +154,10 @@ float saturateToFloat(double value) {
 }  // namespace
 
 int sharedBrightnessLevel() { return gBrightnessLevel; }
-void setSharedBrightnessLevel(int level) { gBrightnessLevel = level; }
+void setSharedBrightnessLevel(int level) {
+  gBrightnessLevel = level;
+  gLevelSent = false;
+}
 
 // ---- DisplayValue ----------------------------------------------------------------------------
 

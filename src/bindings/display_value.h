@@ -89,7 +89,8 @@ int displayFunctionIndex(int functionId);
 bool bindDisplayFunction(DisplayValue& value, int functionId);
 
 // The brightness level shown by DISP_BRIGHTNESS: one level for every module, 1 to 15,
-// starting at 15.
+// starting at 15. Refresh takes it from a module, except just after this plugin sent one
+// (the modules may not have it yet); setting it here ends that pause.
 int sharedBrightnessLevel();
 void setSharedBrightnessLevel(int level);
 

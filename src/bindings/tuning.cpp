@@ -155,7 +155,7 @@ void DisplayValue::tune(int16_t coarseSteps, int16_t fineSteps) {
           stepDigitGroup(sharedBrightnessLevel(), 0, f, 1, 2, 1, 15, kClamp);
       setSharedBrightnessLevel(static_cast<int>(level));
       commit();  // every present module
-      // Show the new level now; reading it back from a module could still see the old one.
+      // Show the new level now; the modules may not have received it yet.
       formatDisplayText(format_, 0.0, false, sharedBrightnessLevel(), text_, sizeof text_);
       return;
     }
