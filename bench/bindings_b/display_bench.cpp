@@ -17,6 +17,10 @@ namespace {
 std::atomic<long> gAllocs{0};
 }  // namespace
 
+// The replacements below pair malloc and free themselves; GCC cannot see that once it
+// inlines them into a new/delete pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
   gAllocs.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;

@@ -161,11 +161,11 @@ void setSharedBrightnessLevel(int level) {
 
 // ---- DisplayValue ----------------------------------------------------------------------------
 
-DisplayValue& DisplayValue::bind(const char* label, DisplayFormat format, FunctionId functionId,
+DisplayValue& DisplayValue::bind(const char* label, DisplayFormat format, int functionId,
                                  const char* datarefPath) {
   snprintf(label_, sizeof label_, "%s", label ? label : "");
   format_ = format;
-  functionId_ = functionId;
+  functionId_ = static_cast<FunctionId>(functionId);
   dataref_ = (datarefPath && *datarefPath) ? XPLMFindDataRef(datarefPath) : nullptr;
   isFloat_ = dataref_ != nullptr && (XPLMGetDataRefTypes(dataref_) & xplmType_Float) != 0;
   refresh();
@@ -242,8 +242,8 @@ const FunctionId* groupMembers(int groupId, int* count) {
   return members;
 }
 
-void FunctionGroup::build(FunctionId id) {
-  groupId = id;
+void FunctionGroup::build(int id) {
+  groupId = static_cast<FunctionId>(id);
   int count = 0;
   const FunctionId* ids = groupMembers(id, &count);
   for (int i = 0; i < kGroupSlots; ++i) {

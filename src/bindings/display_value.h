@@ -22,7 +22,7 @@ class DisplayValue {
 
   // Copies the label (cut to fit), stores format and function, looks the path up (an empty
   // or unpublished path leaves no dataref), reads the dataref's type, then refreshes.
-  DisplayValue& bind(const char* label, DisplayFormat format, FunctionId functionId,
+  DisplayValue& bind(const char* label, DisplayFormat format, int functionId,
                      const char* datarefPath);
 
   // Re-reads the variable and rewrites the text.
@@ -105,7 +105,7 @@ struct FunctionGroup {
   // The index is kept while it names a member; otherwise it goes to the group's default
   // (ALTIMETER for FUNC_INST, the first member for FUNC_AP). Ids other than FUNC_INST and
   // FUNC_AP leave an empty group.
-  void build(FunctionId groupId);
+  void build(int groupId);
 
   // 6 for FUNC_INST, 5 for FUNC_AP, 0 before build.
   int memberCount() const;
