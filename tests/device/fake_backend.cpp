@@ -284,11 +284,27 @@ void FakeBackend::monitorLoop() {
 }
 
 int ThreadCount() {
+  // Sanitizer runtimes start a helper thread of their own with the first thread created.
+  static const bool warmedUp = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmedUp;
   int count = 0;
   if (DIR* dir = opendir("/proc/self/task")) {
     while (dirent* entry = readdir(dir))
       if (entry->d_name[0] != '.') ++count;
     closedir(dir);
+  }
+  return count;
+}
+
+int ThreadCountSettled(int expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int count = ThreadCount();
+  while (count != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    count = ThreadCount();
   }
   return count;
 }

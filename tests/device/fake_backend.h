@@ -108,5 +108,8 @@ class FakeBackend : public hid::Backend {
 
 // Number of threads of this process.
 int ThreadCount();
+// ThreadCount() once it equals `expected` (an ended thread may linger for a moment after
+// its join), or after 5 s whatever it is then.
+int ThreadCountSettled(int expected);
 
 }  // namespace xpov::test

@@ -118,7 +118,7 @@ TEST_F(Hotplug, ArrivalOfARunningUnitRestartsIt) {
   OVDev_SetInputCallback(&EventLog::Callback);
   const int threads = ThreadCount();
   ASSERT_TRUE(fake.plug(s8, "/dev/hidraw0"));
-  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_EQ(ThreadCountSettled(threads), threads);
   EXPECT_EQ(s8->handles(), 1);
   EXPECT_EQ(OVDev_S8_Count(), 1);
   s8->push({1, 3});
@@ -192,7 +192,7 @@ TEST_F(Hotplug, NoticesRaceWithOperationsAndCloseAll) {
   done = true;
   storm.join();
   OVDev_CloseAll();
-  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_EQ(ThreadCountSettled(before), before);
   EXPECT_EQ(fake.liveDevices(), 0);
 }
 

@@ -298,7 +298,8 @@ TEST_F(Registry, OpenTwiceKeepsOneDriverPerUnit) {
   EXPECT_EQ(OVDev_TL6_Count(), 1);
   EXPECT_EQ(b8->handles(), 1);
   EXPECT_EQ(tl6->handles(), 1);
-  EXPECT_EQ(ThreadCount(), before + 1 + 2 + 1);  // monitor, B8 reader and writer, TL6 reader
+  const int expected = before + 1 + 2 + 1;  // monitor, B8 reader and writer, TL6 reader
+  EXPECT_EQ(ThreadCountSettled(expected), expected);
   b8->push({1, 1});
   ASSERT_TRUE(b8->waitUntil([](FakeUnit& u) { return u.input.empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -311,13 +312,14 @@ TEST_F(Registry, CloseAllLeavesNoThreadHandleOrMonitor) {
   for (const auto& m : device::kModels) units.push_back(add(m.productId));
   OVDev_Open(nullptr);
   OVDev_SetInputCallback(&EventLog::Callback);
-  EXPECT_EQ(ThreadCount(), before + 1 + 11 + 10);
+  const int running = before + 1 + 11 + 10;  // monitor, a reader each, writers but the TL6's
+  EXPECT_EQ(ThreadCountSettled(running), running);
   EXPECT_EQ(fake.liveDevices(), 11);
   EXPECT_TRUE(fake.monitoring());
   OVDev_B8_SetLeds(0, 1);
   OVDev_APC_SetDisplay4(0, "ALT");
   OVDev_CloseAll();
-  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_EQ(ThreadCountSettled(before), before);
   EXPECT_EQ(fake.liveDevices(), 0);
   EXPECT_FALSE(fake.monitoring());
   EXPECT_EQ(OVDev_B8_Count(), 0);

@@ -180,11 +180,11 @@ TEST_F(Transport, LeverReaderIsPacedAndHasNoWriter) {
   auto unit = add(kRowTL6);
   const int before = test::ThreadCount();
   auto d = make(kRowTL6, unit);
-  EXPECT_EQ(test::ThreadCount(), before + 1);
+  EXPECT_EQ(test::ThreadCountSettled(before + 1), before + 1);
   for (uint8_t i = 0; i < 3; ++i) unit->push({1, i, 0, 0, 0, 0, 0, 0});
   ASSERT_TRUE(test::EventLog::instance().waitFor(3));
   d->stop();
-  EXPECT_EQ(test::ThreadCount(), before);
+  EXPECT_EQ(test::ThreadCountSettled(before), before);
   std::lock_guard<std::mutex> lock(Times().mu);
   ASSERT_EQ(Times().at.size(), 3u);
   for (int i = 1; i < 3; ++i)
@@ -197,7 +197,7 @@ TEST_F(Transport, StartTwiceLeavesOneReaderOneWriterOneHandle) {
   auto d = make(kRowB8, unit);
   d->start();
   d->start();
-  EXPECT_EQ(test::ThreadCount(), before + 2);
+  EXPECT_EQ(test::ThreadCountSettled(before + 2), before + 2);
   EXPECT_EQ(unit->handles(), 1);
   unit->push({1, 0x11});
   ASSERT_TRUE(test::EventLog::instance().waitFor(1));
@@ -205,7 +205,7 @@ TEST_F(Transport, StartTwiceLeavesOneReaderOneWriterOneHandle) {
   ASSERT_TRUE(unit->waitUntil([](FakeUnit& u) { return u.sent.size() == 1; }));
   d->stop();
   EXPECT_EQ(test::EventLog::instance().events().size(), 1u);
-  EXPECT_EQ(test::ThreadCount(), before);
+  EXPECT_EQ(test::ThreadCountSettled(before), before);
   EXPECT_EQ(unit->handles(), 0);
 }
 
