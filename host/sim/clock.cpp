@@ -12,7 +12,9 @@ void DrawWindows();
 
 namespace {
 
-constexpr double kEpsilon = 1e-9;
+// Intervals arrive as floats: 0.1f is a hair above 0.1 s, and should still fall on the
+// frame at 0.1 s.
+constexpr double kEpsilon = 1e-6;
 
 double Now() { return S().time; }
 

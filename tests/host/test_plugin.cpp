@@ -1,0 +1,275 @@
+// Loading a real plugin file (the fixture plugin) as X-Plane does, and the scenario
+// runner on top of it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sdk/xplm.h"
+#include "xpsim/scenario.h"
+#include "xpsim/sim.h"
+
+namespace {
+
+std::string Load(const char* path) {
+  std::string error;
+  EXPECT_TRUE(xpsim::LoadPlugin(path, error)) << error;
+  return error;
+}
+
+TEST(Plugin, InstalledLikeAUserWouldAndCalledInXPlanesOrder) {
+  xpsim::Reset();
+  Load(XPSIM_FIXTURE);
+  const std::string installed = xpsim::PluginsPath() + "XPOV/lin_x64/XPOV.xpl";
+  EXPECT_EQ(xpsim::InstalledPluginPath(), installed);
+  EXPECT_TRUE(std::filesystem::is_regular_file(installed));
+  EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::Loaded);
+  EXPECT_TRUE(xpsim::LogText().empty());
+
+  ASSERT_TRUE(xpsim::StartPlugin());
+  EXPECT_EQ(xpsim::LoadedPluginInfo().name, "Fixture");
+  EXPECT_EQ(xpsim::LoadedPluginInfo().signature, "xpsim.fixture");
+  EXPECT_NE(xpsim::LogText().find("Loaded: " + installed + " (xpsim.fixture)"), std::string::npos);
+  ASSERT_TRUE(xpsim::EnablePlugin());
+  xpsim::RunSeconds(1.0);
+  EXPECT_EQ(xpsim::GetValue("fixture/counter"), 60);
+  EXPECT_EQ(xpsim::GetValue("fixture/ticks"), 2);
+
+  xpsim::SendMessage(XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, 3);
+  EXPECT_EQ(xpsim::GetValue("fixture/message", 1), 102);
+  EXPECT_EQ(xpsim::GetValue("fixture/message", 2), 3);
+
+  xpsim::DisablePlugin();
+  xpsim::RunFrames(30);
+  EXPECT_EQ(xpsim::GetValue("fixture/counter"), 60);  // its loops are gone
+  xpsim::SendMessage(0, 102, 9);                      // a disabled plugin gets no messages
+  EXPECT_EQ(xpsim::GetValue("fixture/message", 2), 3);
+  ASSERT_TRUE(xpsim::EnablePlugin());
+  xpsim::RunFrames(1);
+  EXPECT_EQ(xpsim::GetValue("fixture/counter"), 61);
+
+  xpsim::StopPlugin();
+  EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::Stopped);
+  const std::string log = xpsim::LogText();
+  EXPECT_LT(log.find("fixture: started"), log.find("fixture: enabled"));
+  EXPECT_LT(log.rfind("fixture: disabled"), log.find("fixture: stopped"));
+  xpsim::UnloadPlugin();
+  EXPECT_TRUE(xpsim::Warnings().empty());
+}
+
+TEST(Plugin, MenusWindowsAndMouseReachThePlugin) {
+  xpsim::Reset();
+  Load(XPSIM_FIXTURE);
+  std::string error;
+  ASSERT_TRUE(xpsim::EnsurePluginEnabled(error)) << error;
+  EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::Enabled);
+  ASSERT_TRUE(xpsim::PickMenuItem("Plugins/Fixture/Poke"));
+  ASSERT_EQ(xpsim::KeyStrokes().size(), 1u);
+  EXPECT_EQ(xpsim::KeyStrokes()[0].key, xplm_key_otto_hdg);
+  EXPECT_EQ(xpsim::ButtonEvents().size(), 2u);
+  EXPECT_EQ(xpsim::GetValue("sim/cockpit/electrical/landing_lights_on"), 1);
+  xpsim::RunFrames(2);
+  ASSERT_EQ(xpsim::DrawnTexts().size(), 1u);
+  EXPECT_EQ(xpsim::DrawnTexts()[0].text, "fixture frames 2");
+  EXPECT_TRUE(xpsim::MouseDown(150, 350));
+  EXPECT_EQ(xpsim::GetValue("fixture/mouse", 0), xplm_MouseDown);
+  EXPECT_EQ(xpsim::GetValue("fixture/mouse", 1), 150);
+  xpsim::UnloadPlugin();
+}
+
+TEST(Plugin, UnloadWithdrawsWhateverThePluginLeft) {
+  // The fixture without XPluginEnable cannot load; use the full one and skip its stop by
+  // checking what remains once it is gone.
+  xpsim::Reset();
+  Load(XPSIM_FIXTURE);
+  std::string error;
+  ASSERT_TRUE(xpsim::EnsurePluginEnabled(error));
+  XPLMDataRef counter = XPLMFindDataRef("fixture/counter");
+  xpsim::UnloadPlugin();
+  EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::None);
+  EXPECT_TRUE(xpsim::Windows().empty());
+  EXPECT_TRUE(xpsim::MenuItemPaths().empty());
+  EXPECT_FALSE(xpsim::HasDataref("fixture/counter"));
+  EXPECT_EQ(XPLMGetDatai(counter), 0);  // orphaned, and its code is gone: never called
+  xpsim::RunFrames(5);                   // no flight loop into unloaded code
+  // A fresh load starts from the plugin's zeroed state again.
+  Load(XPSIM_FIXTURE);
+  ASSERT_TRUE(xpsim::EnsurePluginEnabled(error));
+  xpsim::RunFrames(1);
+  EXPECT_EQ(xpsim::GetValue("fixture/counter"), 1);
+  xpsim::Reset();  // unloads too
+  EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::None);
+}
+
+struct LoadErrorCase {
+  const char* file;
+  const char* mentions;
+};
+
+TEST(Plugin, LoadErrorsNameWhatIsMissing) {
+  const LoadErrorCase cases[] = {
+      {XPSIM_FIXTURE_NO_ENABLE, "XPluginEnable"},
+      {XPSIM_FIXTURE_UNRESOLVED, "XPLMNotInAnyHost"},
+      {"/nonexistent/XPOV.xpl", "/nonexistent/XPOV.xpl"},
+  };
+  for (const LoadErrorCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    xpsim::Reset();
+    std::string error;
+    EXPECT_FALSE(xpsim::LoadPlugin(c.file, error));
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::None);
+  }
+}
+
+// ---- The scenario runner ----------------------------------------------------------------
+
+std::string WriteScenario(const std::string& name, const std::string& text) {
+  std::string path = ::testing::TempDir() + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+int RunText(const std::string& text, std::string& output, bool narrate = false) {
+  xpsim::SetPluginPath(XPSIM_FIXTURE);
+  xpsim::SetScenarioDefaults("xp12", 0);
+  std::ostringstream out;
+  int r = xpsim::RunScenarioFile(WriteScenario("case.scn", text), out, narrate);
+  output = out.str();
+  return r;
+}
+
+TEST(Scenario, SplitWordsKeepsQuotedBlanksAndEndsAtComments) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"expect dataref sim/x 1", {"expect", "dataref", "sim/x", "1"}},
+      {"  say \"two words\"  # comment", {"say", "two words"}},
+      {"settings \"a=1\\nb=2\"", {"settings", "a=1\nb=2"}},
+      {"say \"# not a comment\"", {"say", "# not a comment"}},
+      {"say \"\"", {"say", ""}},
+      {"# only a comment", {}},
+      {"say \"a \\\"q\\\"\"", {"say", "a \"q\""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words;
+    EXPECT_TRUE(xpsim::SplitWords(c.line, words)) << c.line;
+    EXPECT_EQ(words, c.words) << c.line;
+  }
+  std::vector<std::string> words;
+  EXPECT_FALSE(xpsim::SplitWords("say \"open", words));
+}
+
+TEST(Scenario, SyntaxErrorsNameFileAndLineAndRunNothing) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"run 1\nfly to the moon\n", "case.scn:2: syntax error: unknown step 'fly to'"},
+      {"# c\n\nsay \"open\n", "case.scn:3: syntax error: unterminated quote"},
+      {"settings <<END\n[CONFIG]\n", "case.scn:1: syntax error: no line 'END' ends the block"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunText(c.text, out), -1);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::None);
+  }
+}
+
+TEST(Scenario, EveryExpectationHeldAgainstTheFixture) {
+  std::string out;
+  int failures = RunText(R"(# the fixture plugin, started on first need
+settings <<END
+[CONFIG]
+Debug=0
+END
+expect settings line "Debug=0"
+expect settings equals "[CONFIG]\nDebug=0\n"
+expect dataref sim/cockpit/radios/com1_freq_hz 11850
+run 0.5 seconds
+expect plugin enabled
+expect plugin signature xpsim.fixture
+expect dataref fixture/ticks 1
+expect dataref fixture/counter 30
+expect drawn "fixture frames 30" at 105 380
+expect log "fixture: enabled"
+pick menu "Plugins/Fixture/Poke"
+expect key xplm_key_otto_hdg count 1
+expect command press xplm_joy_start_0
+expect command release start_0
+expect not held xplm_joy_start_0
+expect dataref sim/cockpit/electrical/landing_lights_on 1
+set dataref sim/flightmodel/engine/ENGN_thro[3] 0.25
+expect dataref sim/flightmodel/engine/ENGN_thro[3] 0.25
+expect no dataref sim/aircraft/engines/acf_num_engines
+message PLANE_LOADED 4 from 0
+expect dataref fixture/message[1] 102
+expect dataref fixture/message[2] 4
+mouse down 150 350
+expect dataref fixture/mouse[0] 1
+mouse up 150 350
+clear records
+expect no key
+expect no command
+disable
+expect plugin disabled
+enable
+stop
+expect log "fixture: stopped"
+)", out, true);
+  EXPECT_EQ(failures, 0) << out;
+  EXPECT_NE(out.find("key stroke xplm_key_otto_hdg"), std::string::npos) << out;
+  EXPECT_NE(out.find("window 1 shows \"fixture frames"), std::string::npos) << out;
+}
+
+TEST(Scenario, EachFailureSaysWhatWasExpectedAndSeen) {
+  struct Case {
+    const char* step;
+    const char* message;
+  } cases[] = {
+      {"expect dataref sim/cockpit/radios/com1_freq_hz 11900",
+       "expected sim/cockpit/radios/com1_freq_hz = 11900, saw 11850"},
+      {"expect dataref sim/cockpit/autopilot/altitude 4000 10",
+       "expected sim/cockpit/autopilot/altitude = 4000 (+-10), saw 5000"},
+      {"expect key otto_alt", "expected key stroke xplm_key_otto_alt, saw no key strokes"},
+      {"expect drawn \"nothing like it\"", "expected text \"nothing like it\" in the last frame, saw"},
+      {"expect log \"never written\"", "expected \"never written\" in Log.txt"},
+      {"pick menu \"Plugins/Fixture/Absent\"", "no menu item \"Plugins/Fixture/Absent\" to pick; items: \"Plugins/Fixture\""},
+      {"expect settings line \"Debug=1\"", "there is no XPOV.ini"},
+      {"expect dataref sim/flightmodel/controls/rot_trim 0", "there is no such dataref"},
+      {"profile xp11", "must come before the plugin is loaded"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunText(std::string("run 1\n") + c.step + "\n", out), 1) << c.step << "\n" << out;
+    EXPECT_NE(out.find(std::string("case.scn:2: ") + c.step + ": "), std::string::npos) << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
+}
+
+TEST(Scenario, ProfileAndVersionComeBeforeTheStart) {
+  std::string out;
+  EXPECT_EQ(RunText("profile legacy\nversion 11550\nexpect no dataref sim/cockpit/autopilot/autopilot_state\n"
+                "run 1\n",
+                out),
+            0)
+      << out;
+  EXPECT_EQ(xpsim::XPlaneVersion(), 11550);
+}
+
+TEST(Scenario, HostWarningsFailTheScenario) {
+  // A step that misuses the SDK itself stands in for a plugin doing so.
+  xpsim::RegisterStep("test junk handle", "test junk handle", [](xpsim::StepContext&) {
+    int junk = 0;
+    XPLMGetDatai(&junk);
+    return true;
+  });
+  std::string out;
+  EXPECT_EQ(RunText("test junk handle\n", out), 1);
+  EXPECT_NE(out.find("host warning: XPLMGetDatai with a handle that is not a dataref"), std::string::npos) << out;
+}
+
+}  // namespace
