@@ -133,7 +133,10 @@ void NotifierLoop(Bus& bus) {
     bus.notices.pop_front();
     NotifyFn fn = bus.notify;
     void* user = bus.notifyUser;
-    if (!fn) continue;
+    if (!fn) {
+      bus.idleCv.notify_all();
+      continue;
+    }
     bus.notifying = true;
     lock.unlock();
     const XPOVVbusDeviceInfo info{n.path.c_str(), n.path.c_str(), n.vendorId, n.productId};
@@ -428,6 +431,7 @@ void SetMonitor(void*, NotifyFn notify, void* user) {
   bus.notifyUser = user;
   if (!notify) {
     bus.notices.clear();
+    bus.idleCv.notify_all();
     // From inside a notice the call in progress is the caller's own.
     if (std::this_thread::get_id() != bus.notifierId) bus.idleCv.wait(lock, [&] { return !bus.notifying; });
     return;
@@ -482,6 +486,13 @@ void ResetBus() {
   for (auto& d : bus.devices) vbus::PullOut(bus, *d, false);
   bus.devices.clear();
   bus.offered = true;
+}
+
+bool WaitHotPlugDelivered(std::chrono::milliseconds timeout) {
+  Bus& bus = TheBus();
+  std::unique_lock lock(bus.mu);
+  if (std::this_thread::get_id() == bus.notifierId) return bus.notices.empty();
+  return bus.idleCv.wait_for(lock, timeout, [&] { return bus.notices.empty() && !bus.notifying; });
 }
 
 std::string Plug(std::string_view model, std::string path, std::string name) {

@@ -73,6 +73,12 @@ bool Handed(StepContext& ctx, const std::string& unit) {
                        " ms (" + DescribeUnit(unit) + ")");
 }
 
+// After plugging or unplugging: the plugin has been told and has handled the notice.
+bool Told(StepContext& ctx) {
+  if (WaitHotPlugDelivered()) return true;
+  return Fail(ctx, "the plugin did not take the hot-plug notice within " + std::to_string(kBusWait.count()) + " ms");
+}
+
 // Runs a step body; a caller mistake thrown by the bus becomes the step's error.
 StepFn Guarded(std::function<bool(StepContext&)> body) {
   return [body = std::move(body)](StepContext& ctx) {
@@ -174,7 +180,7 @@ void RegisterBusSteps() {
            made = Plug(model, path, name);
          }
          if (ctx.out) *ctx.out << "  " << made << " plugged in at " << UnitPath(made) << "\n";
-         return true;
+         return Told(ctx);
        });
 
   Step("unplug", "unplug <unit>", [](StepContext& ctx) {
@@ -182,7 +188,7 @@ void RegisterBusSteps() {
     std::string unit;
     if (!TakeUnit(ctx, i, unit) || !NeedArgs(ctx, ctx.args.size() - i, 0, "unplug <unit>")) return false;
     Unplug(unit);
-    return true;
+    return Told(ctx);
   });
 
   Step("press", "press <unit> <button 1-8 (OV-APC 1-16)>", [](StepContext& ctx) {

@@ -513,6 +513,30 @@ TEST_F(BusTest, MonitorReportsArrivalsAndRemovalsInOrderOnAThreadOfItsOwn) {
   EXPECT_EQ(seen.notices.size(), want.size()) << "no notice once the monitor is stopped";
 }
 
+TEST_F(BusTest, HotPlugDeliveryCanBeAwaited) {
+  EXPECT_TRUE(WaitHotPlugDelivered(0ms)) << "no monitor, nothing to deliver";
+  struct Gate {
+    std::promise<void> release;
+    std::shared_future<void> released{release.get_future().share()};
+    std::atomic<int> calls{0};
+  } gate;
+  api->set_monitor(
+      api->ctx,
+      [](void* user, int, const XPOVVbusDeviceInfo*) {
+        auto& g = *static_cast<Gate*>(user);
+        g.released.wait();  // the plugin handling the arrival
+        ++g.calls;
+      },
+      &gate);
+  Plug("OV-B8");
+  Plug("OV-S8");
+  EXPECT_FALSE(WaitHotPlugDelivered(50ms));
+  gate.release.set_value();
+  EXPECT_TRUE(WaitHotPlugDelivered());
+  EXPECT_EQ(gate.calls.load(), 2);
+  api->set_monitor(api->ctx, nullptr, nullptr);
+}
+
 TEST_F(BusTest, StoppingTheMonitorWaitsForTheNoticeInProgress) {
   struct Gate {
     std::promise<void> entered;

@@ -61,6 +61,9 @@ XPSIM_API void Replug(std::string_view unit, std::string path = {});
 // Pulls the unit out: blocked reads return gone, its handles stop working, opens fail.
 XPSIM_API void Unplug(std::string_view unit);
 XPSIM_API bool IsPlugged(std::string_view unit);
+// Waits until every arrival and removal notice posted so far has been delivered to the
+// monitor and its call has returned (true at once when no monitor is set).
+XPSIM_API bool WaitHotPlugDelivered(std::chrono::milliseconds timeout = kBusWait);
 XPSIM_API std::string UnitPath(std::string_view unit);
 XPSIM_API std::string UnitModel(std::string_view unit);
 XPSIM_API std::vector<std::string> Units();  // in plugging order
