@@ -103,7 +103,13 @@ bool LoadPlugin(const std::string& xplPath, std::string& error) {
     return false;
   }
   dlerror();
-  void* handle = dlopen(dest.c_str(), RTLD_NOW | RTLD_LOCAL);
+  int flags = RTLD_NOW | RTLD_LOCAL;
+#if defined(__SANITIZE_ADDRESS__)
+  // Keep the code mapped after dlclose: the leak checker must still see what the plugin's
+  // statics point to, and name the plugin's frames in its reports.
+  flags |= RTLD_NODELETE;
+#endif
+  void* handle = dlopen(dest.c_str(), flags);
   if (!handle) {
     const char* why = dlerror();
     error = "cannot load " + dest + ": " + (why ? why : "unknown error");
