@@ -289,12 +289,12 @@ TEST_F(KernelBackend, ManyModulesAtOnceAreAllAnnounced) {
   for (int port = 1; port <= 20; ++port) plug(*rig::FindModel("OV-KB12"), port);
   for (int port = 1; port <= 20; ++port) {
     DeviceInfo d;
-    EXPECT_TRUE(notices.wait(true, rig::PortName(port), d)) << port;
+    ASSERT_TRUE(notices.wait(true, rig::PortName(port), d)) << port;
   }
   modules_.clear();
   for (int port = 1; port <= 20; ++port) {
     DeviceInfo d;
-    EXPECT_TRUE(notices.wait(false, rig::PortName(port), d)) << port;
+    ASSERT_TRUE(notices.wait(false, rig::PortName(port), d)) << port;
   }
   backend_->stopMonitor();
 }
