@@ -120,7 +120,7 @@ bool ParseNumber(std::string_view s, int& out) {
   return true;
 }
 
-bool Alive(const Bus&, const Handle& h) {
+bool Alive(const Handle& h) {
   return h.dev->present && h.generation == h.dev->generation;
 }
 
@@ -310,7 +310,7 @@ void Close(void*, void* device) {
   {
     std::lock_guard lock(bus.mu);
     Device& d = *h->dev;
-    if (Alive(bus, *h) && --d.openHandles == 0) {
+    if (Alive(*h) && --d.openHandles == 0) {
       d.input.clear();
       d.cv.notify_all();
     }
@@ -323,7 +323,7 @@ int GetIds(void*, void* device, uint16_t* vendorId, uint16_t* productId) {
   auto* h = static_cast<Handle*>(device);
   Bus& bus = TheBus();
   std::lock_guard lock(bus.mu);
-  if (!Alive(bus, *h)) return 0;
+  if (!Alive(*h)) return 0;
   if (vendorId) *vendorId = h->dev->vendorId;
   if (productId) *productId = h->dev->productId;
   return 1;
@@ -341,13 +341,13 @@ int Read(void*, void* device, uint8_t* buffer, int length) {
   std::unique_lock lock(bus.mu);
   Device& d = *h->dev;
   if (h->cancelled) return XPOV_VBUS_WOKEN;
-  if (!Alive(bus, *h)) return XPOV_VBUS_GONE;
+  if (!Alive(*h)) return XPOV_VBUS_GONE;
   // Coming back into read() means the previous report has been handled.
   d.takenAtEntry = d.taken;
   d.cv.notify_all();
-  d.cv.wait(lock, [&] { return h->cancelled || !Alive(bus, *h) || !d.input.empty(); });
+  d.cv.wait(lock, [&] { return h->cancelled || !Alive(*h) || !d.input.empty(); });
   if (h->cancelled) return XPOV_VBUS_WOKEN;
-  if (!Alive(bus, *h)) return XPOV_VBUS_GONE;
+  if (!Alive(*h)) return XPOV_VBUS_GONE;
   std::vector<uint8_t> r = std::move(d.input.front());
   d.input.pop_front();
   ++d.taken;
@@ -371,12 +371,12 @@ int SendFeature(void*, void* device, const uint8_t* report, int length) {
   Bus& bus = TheBus();
   std::unique_lock lock(bus.mu);
   Device& d = *h->dev;
-  if (!Alive(bus, *h)) return 0;
+  if (!Alive(*h)) return 0;
   if (d.stallMs > 0) {
     // The bus lock is given up while the sender waits; pulling the unit out ends the wait.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(d.stallMs);
-    d.cv.wait_until(lock, until, [&] { return !Alive(bus, *h); });
-    if (!Alive(bus, *h)) return 0;
+    d.cv.wait_until(lock, until, [&] { return !Alive(*h); });
+    if (!Alive(*h)) return 0;
   }
   if (d.vanishOnWrite) {
     d.vanishOnWrite = false;
@@ -412,7 +412,7 @@ int GetFeature(void*, void* device, uint8_t* report, int length) {
   Bus& bus = TheBus();
   std::lock_guard lock(bus.mu);
   Device& d = *h->dev;
-  if (!Alive(bus, *h)) return -1;
+  if (!Alive(*h)) return -1;
   if (d.failReads != 0) {
     if (d.failReads > 0) --d.failReads;
     return -1;

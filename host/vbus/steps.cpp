@@ -116,7 +116,8 @@ bool ParseByte(const std::string& s, int& out) {
     return true;
   }
   std::vector<uint8_t> b;
-  const std::string hex = s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0 ? s.substr(2) : s;
+  std::string hex = s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0 ? s.substr(2) : s;
+  if (hex.size() == 1) hex = "0" + hex;
   if (!ParseHexBytes(hex, b) || b.size() != 1) return false;
   out = b[0];
   return true;
@@ -140,7 +141,12 @@ bool InputStep(StepContext& ctx, const char* usage, size_t extra, const std::fun
 }
 
 void RegisterBusSteps() {
-  Step("plug", "plug <model> [name] [path]  |  plug <unit> [path]   (a path holds a '/', e.g. vbus:/port3)",
+  Step("plug",
+       "plug <model> [name] [path]  |  plug <unit> [path]   (a path holds a '/', e.g. vbus:/port3)\n"
+       "  virtual modules: OV-R1 OV-R8 OV-RDU OV-B8 OV-S8 OV-KB12 OV-APC OV-GTW OV-TL6 OV-TRX OV-U100,\n"
+       "  or HID:vvvv:pppp for a device of another kind; a <unit> is \"OV-B8 1\" (model and plug\n"
+       "  number, two words), OV-B8.1, or the name given at plug; a unit plugged back without a\n"
+       "  path returns to its old one",
        [](StepContext& ctx) {
          const char* usage = "usage: plug <model> [name] [path] | plug <unit> [path]";
          if (ctx.args.empty()) return Fail(ctx, usage);
@@ -229,7 +235,7 @@ void RegisterBusSteps() {
       SetLever(unit, ctx.args[0][0], pos);
     });
   });
-  Step("lever-switch", "lever-switch <unit> <bit 0-3> on|off", [](StepContext& ctx) {
+  Step("lever-switch", "lever-switch <unit> <bit 0-7, the OV-TL6 uses 0-3> on|off", [](StepContext& ctx) {
     return InputStep(ctx, "lever-switch <unit> <bit> on|off", 2, [&](const std::string& unit) {
       int bit = 0;
       bool on = false;
@@ -238,7 +244,7 @@ void RegisterBusSteps() {
       SetLeverSwitch(unit, bit, on);
     });
   });
-  Step("raw", "raw <unit> <hex bytes of one input report, id first>", [](StepContext& ctx) {
+  Step("raw", "raw <unit> <hex bytes of one input report, id first>   (the modules send id 01)", [](StepContext& ctx) {
     size_t i = 0;
     std::string unit;
     std::vector<uint8_t> bytes;
@@ -255,7 +261,7 @@ void RegisterBusSteps() {
     return true;
   });
 
-  Step("expect leds", "expect leds <unit> <byte: 0F, 0x0F or 00001111>", [](StepContext& ctx) {
+  Step("expect leds", "expect leds <unit> <byte as sent: 0F, 0x0F or 00001111>   (OV-GTW: bits 0 and 1 are always set)", [](StepContext& ctx) {
     size_t i = 0;
     std::string unit;
     int want = 0;
@@ -267,7 +273,9 @@ void RegisterBusSteps() {
                          ByteText(seen ? std::optional<int>(*seen) : std::nullopt) + " (" + DescribeUnit(unit) + ")");
   });
 
-  Step("expect display", "expect display <unit> <display: alpha|numeric|1-5> \"<text>\"", [](StepContext& ctx) {
+  Step("expect display",
+       "expect display <unit> <display> \"<text>\"   (OV-R1/OV-R8 alpha|numeric, OV-RDU 1|2, OV-APC 1-5;\n"
+       "  compared glyph by glyph, so \"com1\" matches COM1)", [](StepContext& ctx) {
     size_t i = 0;
     std::string unit;
     if (!TakeUnit(ctx, i, unit) || !NeedArgs(ctx, ctx.args.size() - i, 2, "expect display <unit> <display> \"<text>\""))

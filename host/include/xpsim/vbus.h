@@ -42,7 +42,7 @@ inline constexpr int kAllReports = -1;
 XPSIM_API void SetVirtualBusOffered(bool offered);
 XPSIM_API bool VirtualBusOffered();
 
-// Removes every unit (without removal notices), stops the monitor and forgets all faults.
+// Removes every unit (without removal notices), stops the monitor and offers the bus again.
 // For tests between cases; not while a plugin is using the bus.
 XPSIM_API void ResetBus();
 
