@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "state.h"
 
@@ -97,19 +98,30 @@ bool LoadPlugin(const std::string& xplPath, std::string& error) {
   }
   const std::string dir = PluginsPath() + "XPOV/lin_x64/";
   const std::string dest = dir + "XPOV.xpl";
+  // Copy beside it and rename over it: a plugin file still mapped keeps its own inode.
   fs::create_directories(dir, ec);
-  if (ec || !fs::copy_file(xplPath, dest, fs::copy_options::overwrite_existing, ec)) {
+  if (!ec) fs::copy_file(xplPath, dest + ".part", fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(dest + ".part", dest, ec);
+  if (ec) {
     error = "cannot install " + xplPath + " as " + dest + ": " + ec.message();
     return false;
   }
+  std::string loadFrom = dest;
   dlerror();
   int flags = RTLD_NOW | RTLD_LOCAL;
 #if defined(__SANITIZE_ADDRESS__)
   // Keep the code mapped after dlclose: the leak checker must still see what the plugin's
-  // statics point to, and name the plugin's frames in its reports.
+  // statics point to, and name the plugin's frames in its reports. A second load from
+  // the same folder then needs a name of its own, or dlopen hands back the old instance.
   flags |= RTLD_NODELETE;
+  static std::set<std::string> mapped;
+  if (!mapped.insert(dest).second) {
+    loadFrom = dir + "XPOV-" + std::to_string(mapped.size()) + ".xpl";
+    fs::copy_file(dest, loadFrom, fs::copy_options::overwrite_existing, ec);
+    mapped.insert(loadFrom);
+  }
 #endif
-  void* handle = dlopen(dest.c_str(), flags);
+  void* handle = dlopen(loadFrom.c_str(), flags);
   if (!handle) {
     const char* why = dlerror();
     error = "cannot load " + dest + ": " + (why ? why : "unknown error");
