@@ -1,5 +1,6 @@
 // Session state: Reset, the temporary X-Plane root, Log.txt, the journal and warnings,
 // versions, hooks.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +52,10 @@ void RemoveRoots() {
 }
 
 std::string MakeRoot() {
+  // The plugin gets the root in a 512-byte buffer: keep it well inside that.
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xpsim-XXXXXX";
+  std::string base = tmp && *tmp && std::strlen(tmp) < 256 ? tmp : "/tmp";
+  std::string pattern = base + "/xpsim-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) throw std::runtime_error("cannot create a temporary X-Plane root");
@@ -259,7 +262,9 @@ void XPLMDebugString(const char* inString) {
 void XPLMGetSystemPath(char* outSystemPath) {
   if (!outSystemPath) return;
   const std::string& root = S().root;
-  std::memcpy(outSystemPath, root.c_str(), root.size() + 1);
+  const size_t n = std::min<size_t>(root.size(), 511);
+  std::memcpy(outSystemPath, root.c_str(), n);
+  outSystemPath[n] = '\0';
 }
 
 const char* XPLMGetDirectorySeparator(void) { return "/"; }
