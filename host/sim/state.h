@@ -91,6 +91,7 @@ struct Widget {
   bool visible = false;
   bool root = false;
   bool alive = true;
+  bool destroying = false;  // its Destroy messages are on their way
   int widgetClass = -1;  // standard class, or -1 for a custom widget
   std::string descriptor;
   Widget* parent = nullptr;

@@ -63,6 +63,8 @@ void Detach(Widget* child) {
 }
 
 void Destroy(Widget* w, bool children, bool viaParent) {
+  if (w->destroying) return;  // destroyed again from one of its own callbacks
+  w->destroying = true;
   if (children) {
     std::vector<Widget*> kids = w->children;
     for (Widget* c : kids)

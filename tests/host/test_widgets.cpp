@@ -264,3 +264,30 @@ TEST(StandardWidgets, PushButtonPressesOnReleaseInside) {
 }
 
 }  // namespace
+
+namespace {
+
+int ClosesItself(XPWidgetMessage m, XPWidgetID w, intptr_t, intptr_t) {
+  if (m != xpMessage_CloseButtonPushed) return 0;
+  XPDestroyWidget(w, 1);
+  return 1;
+}
+
+TEST(StandardWidgets, WindowMayDestroyItselfFromItsCloseBox) {
+  xpsim::Reset();
+  XPWidgetID win = XPCreateWidget(100, 500, 600, 150, 1, "W", 1, nullptr, xpWidgetClass_MainWindow);
+  XPSetWidgetProperty(win, xpProperty_MainWindowHasCloseBoxes, 1);
+  XPCreateWidget(110, 480, 200, 468, 1, "caption", 0, win, xpWidgetClass_Caption);
+  XPAddWidgetCallback(win, ClosesItself);
+  xpsim::RunFrames(1);
+  ASSERT_EQ(xpsim::Windows().size(), 1u);
+  xpsim::MouseDown(592, 492);
+  xpsim::MouseUp(592, 492);
+  EXPECT_TRUE(xpsim::Windows().empty());
+  xpsim::RunFrames(1);
+  EXPECT_TRUE(xpsim::DrawnTexts().empty());
+  EXPECT_FALSE(xpsim::MouseDown(300, 300));
+  EXPECT_TRUE(xpsim::Warnings().empty());
+}
+
+}  // namespace
