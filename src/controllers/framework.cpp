@@ -138,6 +138,9 @@ void BuildControllers() {
   // Events of the previous enable name units as they were then; the index may now belong
   // to another module.
   Queue().discardAll();
+  for (int model = kFirstControllerModel; model <= kLastControllerModel; ++model)
+    for (int unit = 0; unit < ControllerCount(model); ++unit)
+      FindController(model, unit)->ReadInputState();
 }
 
 // ---- Event ring -------------------------------------------------------------------

@@ -84,6 +84,11 @@ class ModuleController {
   // Re-reads the simulator state behind the bindings, then Refresh.
   virtual void Update() = 0;
 
+  // Reads the unit's present input state (button and switch positions) into the
+  // remembered state, under the input lock. Attach does it; so does every enable, since
+  // what a unit did while the plugin was disabled never reached it.
+  virtual void ReadInputState() {}
+
   // Binds functionId to the control named by key ('\0' for the OV-R1's single key).
   // targetUnit/targetModel name a radio unit (RadioModel numbering), or are -1.
   virtual void AssignFunction(char key, int functionId, int targetUnit, int targetModel) = 0;

@@ -71,8 +71,13 @@ int16_t ReadI16(const uint8_t* p) {
 
 void OVB8Controller::Attach(uint16_t unitIndex) {
   ModuleController::Attach(unitIndex);
-  // Under the input lock, so a report decoded meanwhile cannot be compared with a state
-  // that is half old and half new.
+  ReadInputState();
+}
+
+void OVB8Controller::ReadInputState() {
+  // Under the input lock, so a report decoded meanwhile is compared either with the old
+  // state or with the new one, never with a mix. The device layer calls the callback
+  // after it has let go of its own unit lock, so taking that one inside is safe.
   std::lock_guard<InputLock> guard(inputLock_);
   uint8_t bits = buttonBits_;
   OVDev_B8_GetButtons(unitIndex_, &bits);
@@ -111,6 +116,10 @@ void OVB8Controller::AssignFunction(char key, int functionId, int targetUnit, in
 
 void OVS8Controller::Attach(uint16_t unitIndex) {
   ModuleController::Attach(unitIndex);
+  ReadInputState();
+}
+
+void OVS8Controller::ReadInputState() {
   std::lock_guard<InputLock> guard(inputLock_);
   uint8_t bits = switchBits_;
   OVDev_S8_GetSwitches(unitIndex_, &bits);
@@ -155,11 +164,14 @@ void OVS8Controller::AssignFunction(char key, int functionId, int targetUnit, in
 
 void OVKB12Controller::Attach(uint16_t unitIndex) {
   ModuleController::Attach(unitIndex);
+  ReadInputState();
+}
+
+void OVKB12Controller::ReadInputState() {
   std::lock_guard<InputLock> guard(inputLock_);
   uint8_t bits = buttonBits_;
-  // Knob counts that piled up before the attach mean nothing now.
-  int16_t a = 0, b = 0, c = 0, d = 0;
-  OVDev_KB12_GetState(unitIndex_, &a, &b, &c, &d, &bits);
+  // Knob counts reach the controller through the callback alone.
+  OVDev_KB12_GetState(unitIndex_, nullptr, nullptr, nullptr, nullptr, &bits);
   buttonBits_ = bits;
 }
 

@@ -21,6 +21,7 @@ class OVB8Controller : public ModuleController {
  public:
   explicit OVB8Controller(uint16_t unitIndex) : ModuleController(unitIndex) {}
   void Attach(uint16_t unitIndex) override;
+  void ReadInputState() override;
   void Refresh() override;
   int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
   void Blank() override;
@@ -42,6 +43,7 @@ class OVS8Controller : public ModuleController {
  public:
   explicit OVS8Controller(uint16_t unitIndex) : ModuleController(unitIndex) {}
   void Attach(uint16_t unitIndex) override;
+  void ReadInputState() override;
   void Refresh() override;
   int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
   void Blank() override;
@@ -63,6 +65,7 @@ class OVKB12Controller : public ModuleController {
  public:
   explicit OVKB12Controller(uint16_t unitIndex) : ModuleController(unitIndex) {}
   void Attach(uint16_t unitIndex) override;
+  void ReadInputState() override;
   void Refresh() override;
   int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
   void Blank() override;
