@@ -302,6 +302,9 @@ void Register() {
       return false;
     if (ctx.args.size() == 3 && !ParseNumber(ctx, ctx.args[2], tol)) return false;
     if (!HasDataref(path)) return Fail(ctx, "expected " + path + " = " + Num(want) + ", but there is no such dataref");
+    if (index >= DatarefSize(path))
+      return Fail(ctx, "expected " + ctx.args[0] + " = " + Num(want) + ", but " + path + " has " +
+                           std::to_string(DatarefSize(path)) + " element(s)");
     const int types = DatarefTypes(path);
     if (tol < 0) tol = types & (xplmType_Int | xplmType_IntArray) ? 0 : std::max(1e-4, std::fabs(want) * 1e-6);
     const double seen = GetValue(path, index);

@@ -240,6 +240,8 @@ TEST(Scenario, EachFailureSaysWhatWasExpectedAndSeen) {
       {"pick menu \"Plugins/Fixture/Absent\"", "no menu item \"Plugins/Fixture/Absent\" to pick; items: \"Plugins/Fixture\""},
       {"expect settings line \"Debug=1\"", "there is no XPOV.ini"},
       {"expect dataref sim/flightmodel/controls/rot_trim 0", "there is no such dataref"},
+      {"expect dataref sim/cockpit/engine/inverter_on[2] 0", "has 2 element(s)"},
+      {"set dataref sim/cockpit/radios/com1_freq_hz 1x", "expected a number, not '1x'"},
       {"profile xp11", "must come before the plugin is loaded"},
   };
   for (const Case& c : cases) {
