@@ -226,7 +226,6 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
   if (narrate) out << "== " << path << " ==\n";
 
   int failures = 0;
-  bool stopped = false;
   for (const Step& step : steps) {
     StepContext ctx;
     ctx.file = path;
@@ -248,12 +247,10 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
       out << path << ":" << step.line << ": " << step.text << ": " << ctx.error << "\n";
       if (ctx.fatal) {
         out << path << ": the rest of the file is not run\n";
-        stopped = true;
         break;
       }
     }
   }
-  (void)stopped;
   // X-Plane quitting: disable, stop, unload.
   UnloadPlugin();
   PrintJournal(out, narrate);
