@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bindings/autopilot_datarefs.h"
+#include "bindings/power.h"
 #include "controllers/framework.h"
 #include "device/ovdev.h"
 #include "plugin/frame_loop.h"
@@ -43,6 +45,9 @@ F Next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 }  // namespace
+
+// The replaced operators pair malloc with free; GCC cannot see that once they inline.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t n) {
   (tInHost ? gHostAllocs : gPluginAllocs).fetch_add(1, std::memory_order_relaxed);
@@ -100,7 +105,10 @@ void WriteRig() {
 }
 
 void SetUpRig(bool full) {
+  UnregisterAutopilotDatarefs();
   xpsim::Reset();
+  forgetPowerDatarefs();
+  RegisterAutopilotDatarefs();
   Shell() = ShellState{};
   OVDev_CloseAll();
   for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);

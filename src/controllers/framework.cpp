@@ -7,6 +7,7 @@
 #include "controllers/gear_throttle.h"
 #include "controllers/panels.h"
 #include "controllers/radios.h"
+#include "bindings/power.h"
 #include "bindings/switch_binding.h"
 #include "device/ovdev.h"
 #include "plugin/shell.h"
@@ -222,8 +223,27 @@ void ForEachController(F&& f) {
 
 }  // namespace
 
+namespace {
+
+struct PowerPass {
+  bool active = false;
+  int known[2] = {-1, -1};  // per requireAvionics: -1 not asked yet, else 0/1
+};
+PowerPass g_powerPass;  // main thread only
+
+}  // namespace
+
+bool PanelPowered(bool requireAvionics) {
+  if (!g_powerPass.active) return isPanelPowered(requireAvionics);
+  int& known = g_powerPass.known[requireAvionics ? 1 : 0];
+  if (known < 0) known = isPanelPowered(requireAvionics) ? 1 : 0;
+  return known == 1;
+}
+
 void RefreshAllControllers() {
+  g_powerPass = PowerPass{true, {-1, -1}};
   ForEachController([](ModuleController& c) { c.Update(); });
+  g_powerPass.active = false;
 }
 
 void BlankAllControllers() {

@@ -171,6 +171,10 @@ int DrainControlEvents();
 void RefreshAllControllers();
 void BlankAllControllers();
 
+// isPanelPowered for controllers' Refresh. Within one RefreshAllControllers pass the
+// answer is computed once per argument: nothing in a pass changes the aircraft's power.
+bool PanelPowered(bool requireAvionics);
+
 // Rebinds every throttle-quadrant lever after the user's aircraft was loaded.
 void ReapplyAllLeverFunctions();
 

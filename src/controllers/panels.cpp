@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "bindings/binding_factory.h"
-#include "bindings/power.h"
 #include "device/ovdev.h"
 
 namespace xpov {
@@ -49,7 +48,7 @@ void ActPushButton(SwitchBinding& binding, int value) {
 // (the avionics switch does not matter to LED panels).
 template <typename SetLeds>
 void RefreshLeds(const SwitchBinding* bindings, uint8_t& ledBits, SetLeds setLeds) {
-  if (!isPanelPowered(false)) {
+  if (!PanelPowered(false)) {
     setLeds(0);
     ledBits = 0;
     return;
