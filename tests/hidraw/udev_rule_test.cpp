@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "device/models.h"
 #include "udev_rule.h"
 
 namespace xpov::probe {
@@ -15,6 +16,18 @@ namespace {
 // Every product id the modules use.
 const std::vector<uint16_t> kProductIds = {0x10, 0x18, 0x20, 0x28, 0x30, 0x40,
                                            0x50, 0x60, 0x64, 0x70, 0x200};
+
+std::vector<uint16_t> TableProducts() {
+  std::vector<uint16_t> ids;
+  for (const device::ModelInfo& m : device::kModels) ids.push_back(m.productId);
+  return ids;
+}
+
+TEST(UdevRule, CoversEveryModelOfTheDeviceTable) {
+  std::vector<uint16_t> table = TableProducts();
+  EXPECT_EQ(std::set<uint16_t>(table.begin(), table.end()),
+            std::set<uint16_t>(kProductIds.begin(), kProductIds.end()));
+}
 
 TEST(UdevRule, OneUaccessLinePerProductInLowerCaseHex) {
   std::string rules = UdevRules(0x3C6F, kProductIds);
@@ -42,7 +55,7 @@ TEST(UdevRule, ShippedFileIsTheGeneratedOne) {
   ASSERT_TRUE(in) << "packaging/" << kUdevRuleFile;
   std::stringstream shipped;
   shipped << in.rdbuf();
-  EXPECT_EQ(shipped.str(), UdevRules(0x3C6F, kProductIds))
+  EXPECT_EQ(shipped.str(), UdevRules(0x3C6F, TableProducts()))
       << "regenerate with: xpov-probe udev-rule > packaging/" << kUdevRuleFile;
 }
 
