@@ -191,7 +191,11 @@ class HidrawBackend final : public Backend {
     stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stopFd_ < 0) return false;
     notify_ = std::move(notify);
-    bool ok = (udev_ && UdevdRunning()) ? OpenUdevMonitor() : OpenKernelMonitor();
+    bool ok = udev_ && UdevdRunning() && OpenUdevMonitor();
+    if (!ok) {
+      CloseSource();
+      ok = OpenKernelMonitor();
+    }
     if (!ok) {
       Log("XPOV: no hot-plug notices (cannot listen to device events); modules plugged in "
           "later are found at the next start");
@@ -366,14 +370,19 @@ class HidrawBackend final : public Backend {
     return true;
   }
 
-  void CloseMonitor() {
+  void CloseSource() {
     if (monitor_) udev_->monitor_unref(monitor_);
     if (udevCtx_) udev_->unref(udevCtx_);
     monitor_ = nullptr;
     udevCtx_ = nullptr;
     if (kernelFd_ >= 0) ::close(kernelFd_);
+    kernelFd_ = sourceFd_ = -1;
+  }
+
+  void CloseMonitor() {
+    CloseSource();
     if (stopFd_ >= 0) ::close(stopFd_);
-    kernelFd_ = stopFd_ = sourceFd_ = -1;
+    stopFd_ = -1;
     notify_ = nullptr;
   }
 
