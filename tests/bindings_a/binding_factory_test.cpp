@@ -117,7 +117,7 @@ TEST_P(SwitchTableProfileTest, PathsExistWithTheRowsTypes) {
   EXPECT_TRUE(xpsim::Warnings().empty()) << xpsim::Warnings().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, SwitchTableProfileTest, ::testing::Values("xp11", "xp12"));
+INSTANTIATE_TEST_SUITE_P(Profiles, SwitchTableProfileTest, ::testing::Values("xp11", "xp12", "legacy"));
 
 TEST_F(FactoryTest, EveryDatarefRowWritesOnAndOffAndReadsBack) {
   for (int r = 0; r < kSwitchRowCount; ++r) {
