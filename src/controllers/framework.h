@@ -72,7 +72,8 @@ class ModuleController {
   // first, then bits from the lowest up). At most capacity changes are written and
   // remembered; a bit change beyond capacity stays different from the remembered state
   // and comes again with the unit's next report. Returns the number of changes found,
-  // which exceeds capacity when some did not fit.
+  // which exceeds capacity when some did not fit. (A throttle quadrant reports all its
+  // levers as one change per report.)
   virtual int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) = 0;
 
   // Sends blanks and LED mask 0 and forgets what was last sent.
