@@ -5,6 +5,7 @@
 
 #include "bindings/autopilot_datarefs.h"
 #include "controllers/framework.h"
+#include "device/hid/hidraw.h"
 #include "device/ovdev.h"
 #include "plugin/frame_loop.h"
 #include "plugin/overlay.h"
@@ -65,7 +66,10 @@ XPOV_PLUGIN_ENTRY void XPluginStop(void) {
 
 XPOV_PLUGIN_ENTRY int XPluginEnable(void) {
   ShellState& s = Shell();
+  // Device messages (a module without access rights, say) go to Log.txt, not stderr.
+  hid::SetHidrawLog(QueueLogLine);
   OVDev_Open(s.moduleInstance);
+  FlushQueuedLog();
   BuildControllers();
   s.overlayTicks = 0;
   OVDev_SetInputCallback(ModuleInputCallback);
@@ -80,6 +84,7 @@ XPOV_PLUGIN_ENTRY void XPluginDisable(void) {
   XPLMUnregisterFlightLoopCallback(HalfSecondCallback, nullptr);
   BlankAllControllers();
   OVDev_CloseAll();
+  FlushQueuedLog();
 }
 
 XPOV_PLUGIN_ENTRY void XPluginReceiveMessage(XPLMPluginID from, int message, void* param) {

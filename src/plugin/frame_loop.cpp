@@ -7,6 +7,7 @@
 namespace xpov {
 
 float EveryFrameCallback(float, float, int, void*) {
+  FlushQueuedLog();
   if (DrainControlEvents() > 0) RefreshAllControllers();
   return -1.0f;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace xpov {
 
@@ -20,6 +23,27 @@ void LogLine(const char* text, bool showOnOverlay) {
   snprintf(line, sizeof line, "%s%s", text, (len && text[len - 1] == '\n') ? "" : "\n");
   XPLMDebugString(line);
   if (showOnOverlay) SetStatusText(text);
+}
+
+namespace {
+std::mutex gQueuedMutex;
+std::vector<std::string> gQueued;
+constexpr size_t kMaxQueuedLines = 64;  // a flood of device messages must not grow memory
+}  // namespace
+
+void QueueLogLine(const char* text) {
+  std::lock_guard<std::mutex> lock(gQueuedMutex);
+  if (gQueued.size() < kMaxQueuedLines) gQueued.emplace_back(text);
+}
+
+void FlushQueuedLog() {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> lock(gQueuedMutex);
+    if (gQueued.empty()) return;
+    lines.swap(gQueued);
+  }
+  for (const std::string& line : lines) LogLine(line.c_str(), false);
 }
 
 }  // namespace xpov

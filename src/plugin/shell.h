@@ -27,4 +27,9 @@ void SetStatusText(const char* text);
 // shows it on the overlay.
 void LogLine(const char* text, bool showOnOverlay);
 
+// Any thread: keeps a line for the simulator's log, written by the next FlushQueuedLog on
+// the main thread (the SDK is called from the main thread only).
+void QueueLogLine(const char* text);
+void FlushQueuedLog();
+
 }  // namespace xpov
