@@ -10,21 +10,23 @@
 #include <cstdint>
 #include <mutex>
 
+#include "device/ovdev.h"
+
 namespace xpov {
 
-// Model codes, shared with the device layer, the settings and the window.
+// Model codes: the device layer's numbers, under the names the controllers use.
 enum ModelCode : int {
-  kModelR1 = 1,
-  kModelB8 = 2,
-  kModelS8 = 3,
-  kModelGTW = 4,
-  kModelRDU = 5,
-  kModelAPC = 6,
-  kModelKB12 = 7,
-  kModelR8 = 8,
-  kModelTL6 = 9,
-  kModelTRX = 10,
-  kModelU100 = 12,
+  kModelR1 = OVDEV_MODEL_R1,
+  kModelB8 = OVDEV_MODEL_B8,
+  kModelS8 = OVDEV_MODEL_S8,
+  kModelGTW = OVDEV_MODEL_GTW,
+  kModelRDU = OVDEV_MODEL_RDU,
+  kModelAPC = OVDEV_MODEL_APC,
+  kModelKB12 = OVDEV_MODEL_KB12,
+  kModelR8 = OVDEV_MODEL_R8,
+  kModelTL6 = OVDEV_MODEL_TL6,
+  kModelTRX = OVDEV_MODEL_TRX,
+  kModelU100 = OVDEV_MODEL_U100,
 };
 constexpr int kFirstControllerModel = kModelR1;
 constexpr int kLastControllerModel = kModelTL6;

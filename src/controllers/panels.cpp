@@ -66,78 +66,62 @@ int16_t ReadI16(const uint8_t* p) {
 
 }  // namespace
 
-// ---- OV-B8 ------------------------------------------------------------------------
+// ---- Shared by the three panels --------------------------------------------------
 
-void OVB8Controller::Attach(uint16_t unitIndex) {
+void LedPanelController::Attach(uint16_t unitIndex) {
   ModuleController::Attach(unitIndex);
   ReadInputState();
 }
 
-void OVB8Controller::ReadInputState() {
+void LedPanelController::ReadInputState() {
   // Under the input lock, so a report decoded meanwhile is compared either with the old
   // state or with the new one, never with a mix. The device layer calls the callback
   // after it has let go of its own unit lock, so taking that one inside is safe.
   std::lock_guard<InputLock> guard(inputLock_);
-  uint8_t bits = buttonBits_;
-  OVDev_B8_GetButtons(unitIndex_, &bits);
-  buttonBits_ = bits;
+  uint8_t bits = bits_;
+  readBits(bits);
+  bits_ = bits;
 }
 
-void OVB8Controller::Refresh() {
-  RefreshLeds(bindings_, ledBits_, [this](uint8_t m) { OVDev_B8_SetLeds(unitIndex_, m); });
+void LedPanelController::Refresh() {
+  RefreshLeds(bindings_, ledBits_, [this](uint8_t m) { sendLeds(m); });
 }
 
-int OVB8Controller::DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) {
+int LedPanelController::DecodeReport(const uint8_t* record, ControlChange* changes,
+                                     int capacity) {
   std::lock_guard<InputLock> guard(inputLock_);
-  return DecodeBitChanges(record[0], buttonBits_, 0, changes, capacity, 0);
+  return DecodeBitChanges(record[0], bits_, 0, changes, capacity, 0);
 }
 
-void OVB8Controller::Blank() {
-  OVDev_B8_SetLeds(unitIndex_, 0);
+void LedPanelController::Blank() {
+  sendLeds(0);
   ledBits_ = 0;
 }
+
+void LedPanelController::Update() {
+  RefreshBindings(bindings_);
+  Refresh();
+}
+
+void LedPanelController::AssignFunction(char key, int functionId, int targetUnit,
+                                        int targetModel) {
+  const int i = ButtonKeyIndex(key);
+  if (i >= 0) bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
+}
+
+// ---- OV-B8 ------------------------------------------------------------------------
+
+void OVB8Controller::readBits(uint8_t& bits) { OVDev_B8_GetButtons(unitIndex_, &bits); }
+void OVB8Controller::sendLeds(uint8_t mask) { OVDev_B8_SetLeds(unitIndex_, mask); }
 
 void OVB8Controller::HandleControl(int control, int value) {
   if (control >= 0 && control < 8) ActPushButton(bindings_[control], value);
 }
 
-void OVB8Controller::Update() {
-  RefreshBindings(bindings_);
-  Refresh();
-}
-
-void OVB8Controller::AssignFunction(char key, int functionId, int targetUnit, int targetModel) {
-  const int i = ButtonKeyIndex(key);
-  if (i >= 0) bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
-}
-
 // ---- OV-S8 ------------------------------------------------------------------------
 
-void OVS8Controller::Attach(uint16_t unitIndex) {
-  ModuleController::Attach(unitIndex);
-  ReadInputState();
-}
-
-void OVS8Controller::ReadInputState() {
-  std::lock_guard<InputLock> guard(inputLock_);
-  uint8_t bits = switchBits_;
-  OVDev_S8_GetSwitches(unitIndex_, &bits);
-  switchBits_ = bits;
-}
-
-void OVS8Controller::Refresh() {
-  RefreshLeds(bindings_, ledBits_, [this](uint8_t m) { OVDev_S8_SetLeds(unitIndex_, m); });
-}
-
-int OVS8Controller::DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) {
-  std::lock_guard<InputLock> guard(inputLock_);
-  return DecodeBitChanges(record[0], switchBits_, 0, changes, capacity, 0);
-}
-
-void OVS8Controller::Blank() {
-  OVDev_S8_SetLeds(unitIndex_, 0);
-  ledBits_ = 0;
-}
+void OVS8Controller::readBits(uint8_t& bits) { OVDev_S8_GetSwitches(unitIndex_, &bits); }
+void OVS8Controller::sendLeds(uint8_t mask) { OVDev_S8_SetLeds(unitIndex_, mask); }
 
 void OVS8Controller::HandleControl(int control, int value) {
   if (control < 0 || control >= 8) return;
@@ -149,34 +133,13 @@ void OVS8Controller::HandleControl(int control, int value) {
   b.act(on ? SwitchAction::On : SwitchAction::Off);
 }
 
-void OVS8Controller::Update() {
-  RefreshBindings(bindings_);
-  Refresh();
-}
-
-void OVS8Controller::AssignFunction(char key, int functionId, int targetUnit, int targetModel) {
-  const int i = ButtonKeyIndex(key);
-  if (i >= 0) bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
-}
-
 // ---- OV-KB12 ----------------------------------------------------------------------
 
-void OVKB12Controller::Attach(uint16_t unitIndex) {
-  ModuleController::Attach(unitIndex);
-  ReadInputState();
-}
-
-void OVKB12Controller::ReadInputState() {
-  std::lock_guard<InputLock> guard(inputLock_);
-  uint8_t bits = buttonBits_;
+void OVKB12Controller::readBits(uint8_t& bits) {
   // Knob counts reach the controller through the callback alone.
   OVDev_KB12_GetState(unitIndex_, nullptr, nullptr, nullptr, nullptr, &bits);
-  buttonBits_ = bits;
 }
-
-void OVKB12Controller::Refresh() {
-  RefreshLeds(bindings_, ledBits_, [this](uint8_t m) { OVDev_KB12_SetLeds(unitIndex_, m); });
-}
+void OVKB12Controller::sendLeds(uint8_t mask) { OVDev_KB12_SetLeds(unitIndex_, mask); }
 
 int OVKB12Controller::DecodeReport(const uint8_t* record, ControlChange* changes,
                                    int capacity) {
@@ -188,12 +151,7 @@ int OVKB12Controller::DecodeReport(const uint8_t* record, ControlChange* changes
     if (found < capacity) changes[found] = ControlChange{kFirstKnobControl + k, count};
     ++found;
   }
-  return DecodeBitChanges(record[8], buttonBits_, 0, changes, capacity, found);
-}
-
-void OVKB12Controller::Blank() {
-  OVDev_KB12_SetLeds(unitIndex_, 0);
-  ledBits_ = 0;
+  return DecodeBitChanges(record[8], bits_, 0, changes, capacity, found);
 }
 
 void OVKB12Controller::HandleControl(int control, int value) {
@@ -206,20 +164,14 @@ void OVKB12Controller::HandleControl(int control, int value) {
   }
 }
 
-void OVKB12Controller::Update() {
-  RefreshBindings(bindings_);
-  Refresh();
-}
-
 void OVKB12Controller::AssignFunction(char key, int functionId, int targetUnit,
                                       int targetModel) {
-  const int i = ButtonKeyIndex(key);
-  if (i >= 0) {
-    bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
-  } else if (key >= 'A' && key <= 'D') {
+  if (key >= 'A' && key <= 'D') {
     // Only a display function gives the knob something to tune.
     bindFunction(functionId, &knobs_[key - 'A'], nullptr, targetUnit, targetModel);
+    return;
   }
+  LedPanelController::AssignFunction(key, functionId, targetUnit, targetModel);
 }
 
 }  // namespace xpov

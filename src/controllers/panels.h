@@ -17,74 +17,72 @@ int DecodeBitChanges(uint8_t now, uint8_t& remembered, int firstControl, Control
 // LED mask of eight bindings: bit i lit while binding i's state is 1.
 uint8_t BindingLedMask(const SwitchBinding* bindings, int count);
 
-class OVB8Controller : public ModuleController {
+// Eight buttons or switches with one LED each. The models differ only in the device
+// operations that read the bits and light the LEDs, and in what a press does.
+class LedPanelController : public ModuleController {
  public:
-  explicit OVB8Controller(uint16_t unitIndex) : ModuleController(unitIndex) {}
+  using ModuleController::ModuleController;
   void Attach(uint16_t unitIndex) override;
   void ReadInputState() override;
   void Refresh() override;
   int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
   void Blank() override;
-  void HandleControl(int control, int value) override;
   void Update() override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
 
   const SwitchBinding& binding(int i) const { return bindings_[i]; }
-  uint8_t buttonBits() const { return buttonBits_; }
   uint8_t ledBits() const { return ledBits_; }
 
- private:
+ protected:
+  // Reads the unit's present bits into bits (left as they are when it cannot).
+  virtual void readBits(uint8_t& bits) = 0;
+  virtual void sendLeds(uint8_t mask) = 0;
+
   SwitchBinding bindings_[8];
-  uint8_t buttonBits_ = 0;
+  uint8_t bits_ = 0;  // remembered button or switch positions
   uint8_t ledBits_ = 0;
 };
 
-class OVS8Controller : public ModuleController {
+class OVB8Controller : public LedPanelController {
  public:
-  explicit OVS8Controller(uint16_t unitIndex) : ModuleController(unitIndex) {}
-  void Attach(uint16_t unitIndex) override;
-  void ReadInputState() override;
-  void Refresh() override;
-  int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
-  void Blank() override;
+  explicit OVB8Controller(uint16_t unitIndex) : LedPanelController(unitIndex) {}
   void HandleControl(int control, int value) override;
-  void Update() override;
-  void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
+  uint8_t buttonBits() const { return bits_; }
 
-  const SwitchBinding& binding(int i) const { return bindings_[i]; }
-  uint8_t switchBits() const { return switchBits_; }
-  uint8_t ledBits() const { return ledBits_; }
-
- private:
-  SwitchBinding bindings_[8];
-  uint8_t switchBits_ = 0;
-  uint8_t ledBits_ = 0;
+ protected:
+  void readBits(uint8_t& bits) override;
+  void sendLeds(uint8_t mask) override;
 };
 
-class OVKB12Controller : public ModuleController {
+class OVS8Controller : public LedPanelController {
  public:
-  explicit OVKB12Controller(uint16_t unitIndex) : ModuleController(unitIndex) {}
-  void Attach(uint16_t unitIndex) override;
-  void ReadInputState() override;
-  void Refresh() override;
-  int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
-  void Blank() override;
+  explicit OVS8Controller(uint16_t unitIndex) : LedPanelController(unitIndex) {}
   void HandleControl(int control, int value) override;
-  void Update() override;
+  uint8_t switchBits() const { return bits_; }
+
+ protected:
+  void readBits(uint8_t& bits) override;
+  void sendLeds(uint8_t mask) override;
+};
+
+class OVKB12Controller : public LedPanelController {
+ public:
+  explicit OVKB12Controller(uint16_t unitIndex) : LedPanelController(unitIndex) {}
+  int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
+  void HandleControl(int control, int value) override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
 
-  const SwitchBinding& binding(int i) const { return bindings_[i]; }
   const DisplayValue* knob(int i) const { return knobs_[i]; }
-  uint8_t buttonBits() const { return buttonBits_; }
-  uint8_t ledBits() const { return ledBits_; }
+  uint8_t buttonBits() const { return bits_; }
 
   static constexpr int kFirstKnobControl = 8;
 
+ protected:
+  void readBits(uint8_t& bits) override;
+  void sendLeds(uint8_t mask) override;
+
  private:
-  SwitchBinding bindings_[8];
   DisplayValue* knobs_[4] = {};
-  uint8_t buttonBits_ = 0;
-  uint8_t ledBits_ = 0;
 };
 
 }  // namespace xpov
