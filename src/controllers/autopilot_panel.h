@@ -8,15 +8,9 @@
 
 namespace xpov {
 
-class OVAPCController : public ModuleController {
+class OVAPCController : public InertController<ModuleController> {
  public:
-  using ModuleController::ModuleController;
-  void Refresh() override {}
-  int DecodeReport(const uint8_t*, ControlChange*, int) override { return 0; }
-  void Blank() override {}
-  void HandleControl(int, int) override {}
-  void Update() override {}
-  void AssignFunction(char, int, int, int) override {}
+  using InertController<ModuleController>::InertController;
 };
 
 }  // namespace xpov

@@ -8,15 +8,9 @@
 
 namespace xpov {
 
-class OVGTWController : public ModuleController {
+class OVGTWController : public InertController<ModuleController> {
  public:
-  using ModuleController::ModuleController;
-  void Refresh() override {}
-  int DecodeReport(const uint8_t*, ControlChange*, int) override { return 0; }
-  void Blank() override {}
-  void HandleControl(int, int) override {}
-  void Update() override {}
-  void AssignFunction(char, int, int, int) override {}
+  using InertController<ModuleController>::InertController;
 
   // Multiplier of wheel counts, 1 to 10.
   void SetWheelGain(int gain) { wheelGain_ = gain < 1 ? 1 : gain > 10 ? 10 : gain; }
@@ -26,15 +20,9 @@ class OVGTWController : public ModuleController {
   int wheelGain_ = 1;
 };
 
-class OVTL6Controller : public ModuleController {
+class OVTL6Controller : public InertController<ModuleController> {
  public:
-  using ModuleController::ModuleController;
-  void Refresh() override {}
-  int DecodeReport(const uint8_t*, ControlChange*, int) override { return 0; }
-  void Blank() override {}
-  void HandleControl(int, int) override {}
-  void Update() override {}
-  void AssignFunction(char, int, int, int) override {}
+  using InertController<ModuleController>::InertController;
 
   // Binds every lever again (the user's aircraft changed).
   void ReapplyLeverFunctions() {}

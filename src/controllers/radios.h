@@ -10,15 +10,9 @@
 namespace xpov {
 
 // A radio that does nothing: no events, no output, shows nothing.
-class InertRadioController : public RadioController {
+class InertRadioController : public InertController<RadioController> {
  public:
-  using RadioController::RadioController;
-  void Refresh() override {}
-  int DecodeReport(const uint8_t*, ControlChange*, int) override { return 0; }
-  void Blank() override {}
-  void HandleControl(int, int) override {}
-  void Update() override {}
-  void AssignFunction(char, int, int, int) override {}
+  using InertController<RadioController>::InertController;
   int CurrentFunction() const override { return 0; }
   void SelectFunction(int) override {}
 };
