@@ -283,6 +283,38 @@ TEST_F(KernelBackend, HotPlugNoticesCarryTheAnnouncedIdentity) {
   EXPECT_TRUE(notices.seen.empty()) << "no notice after stopMonitor";
 }
 
+// Notices that lag behind a fresh enumeration (the layer enumerates while its notice
+// handler waits) must not unplug the device that now holds a reused node number.
+TEST_F(KernelBackend, LateNoticesDoNotHitTheDeviceNowOnTheNode) {
+  std::mutex gate;
+  std::unique_lock<std::mutex> held(gate);
+  Notices notices;
+  Backend::Notify sink = notices.sink();
+  ASSERT_TRUE(backend_->startMonitor([&](bool arrived, const DeviceInfo& d) {
+    std::lock_guard<std::mutex> wait(gate);  // blocks until the test lets go
+    sink(arrived, d);
+  }));
+  Module& a = plug(*rig::FindModel("OV-B8"), 1);
+  const std::string nodeA = a.node();
+  a.unplug();
+  Module& b = plug(*rig::FindModel("OV-S8"), 2);
+  ASSERT_EQ(b.node(), nodeA) << "the kernel gives the lowest free node number";
+  std::vector<DeviceInfo> list = backend_->enumerate();
+  ASSERT_NE(byIdentity(list, rig::PortName(2)), nullptr);
+  held.unlock();
+
+  DeviceInfo gone;
+  EXPECT_TRUE(notices.wait(false, rig::PortName(1), gone, 2s)) << "A's removal is still told";
+  EXPECT_FALSE(notices.wait(false, rig::PortName(2), gone, 300ms))
+      << "a late removal was taken for the device now on " << nodeA;
+  // B's own arrival was already listed by the enumeration: no second notice for it.
+  DeviceInfo again;
+  EXPECT_FALSE(notices.wait(true, rig::PortName(2), again, 100ms));
+  b.unplug();
+  EXPECT_TRUE(notices.wait(false, rig::PortName(2), gone));
+  backend_->stopMonitor();
+}
+
 TEST_F(KernelBackend, ManyModulesAtOnceAreAllAnnounced) {
   Notices notices;
   ASSERT_TRUE(backend_->startMonitor(notices.sink()));

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -68,8 +70,10 @@ std::string Basename(const std::string& path) {
 bool UdevdRunning() { return ::access("/run/udev/control", F_OK) == 0; }
 
 // What the backend remembers of a node it announced.
+// Kept by sysfs path, which (unlike the node number) is never reused by the next device.
 struct Known {
   std::string identity;
+  std::string devnode;
   uint16_t vendorId = 0;
   uint16_t productId = 0;
 };
@@ -77,6 +81,7 @@ struct Known {
 struct Found {
   DeviceInfo info;
   std::string phys;
+  std::string syspath;
   int number = -1;  // hidraw minor, for ordering
 };
 
@@ -163,10 +168,21 @@ class HidrawBackend final : public Backend {
     std::vector<Found> found = udev_ ? ScanUdev() : ScanSysfs();
     std::vector<DeviceInfo> out;
     std::lock_guard<std::mutex> lock(mutex_);
-    known_.clear();
+    std::set<std::string> listed;
     for (Found& f : found) {
-      Remember(f);
+      auto it = known_.find(f.syspath);
+      if (it != known_.end()) {
+        f.info.identity = it->second.identity;  // as announced before
+      } else {
+        Remember(f);
+      }
+      listed.insert(f.syspath);
       out.push_back(f.info);
+    }
+    // Devices no longer listed keep their names while a removal notice may still come.
+    if (!monitorThread_.joinable()) {
+      for (auto it = known_.begin(); it != known_.end();)
+        it = listed.count(it->first) ? std::next(it) : known_.erase(it);
     }
     return out;
   }
@@ -224,7 +240,11 @@ class HidrawBackend final : public Backend {
  private:
   // ---- enumeration ---------------------------------------------------------------
   bool DescribeSys(const std::string& sysname, Found& f) const {
-    std::string dir = options_.sysClassDir + "/" + sysname;
+    return DescribeDir(options_.sysClassDir + "/" + sysname, sysname, f);
+  }
+
+  // dir: the hidraw device's sysfs directory.
+  bool DescribeDir(const std::string& dir, const std::string& sysname, Found& f) const {
     std::string own, parent;
     if (!ReadFile(dir + "/device/uevent", parent)) return false;
     ReadFile(dir + "/uevent", own);
@@ -232,6 +252,8 @@ class HidrawBackend final : public Backend {
     if (devname.empty()) devname = sysname;
     f.info.path = options_.devDir + "/" + Basename(devname);
     f.number = HidrawNumber(sysname);
+    char real[PATH_MAX];
+    f.syspath = ::realpath(dir.c_str(), real) ? real : dir;
     return Fill(f, UeventValue(parent, "HID_ID"), UeventValue(parent, "HID_PHYS"));
   }
 
@@ -262,6 +284,8 @@ class HidrawBackend final : public Backend {
     if (!node || !sysname) return false;
     f.info.path = node;
     f.number = HidrawNumber(sysname);
+    const char* syspath = udev_->device_get_syspath(dev);
+    f.syspath = syspath ? syspath : "";
     // The parent belongs to the child and is released with it.
     udev_device* hid = udev_->device_get_parent_with_subsystem_devtype(dev, "hid", nullptr);
     if (!hid) return false;
@@ -299,26 +323,28 @@ class HidrawBackend final : public Backend {
                      [](const Found& a, const Found& b) { return a.number < b.number; });
   }
 
-  // Records an announced node; two present devices sharing one physical path (several
+  // Records an announced device; two present devices sharing one physical path (several
   // interfaces or a wireless receiver) are told apart by their node. Caller holds mutex_.
   void Remember(Found& f) {
-    for (const auto& [node, k] : known_) {
-      if (node != f.info.path && k.identity == f.info.identity) {
+    for (const auto& [syspath, k] : known_) {
+      if (syspath != f.syspath && k.identity == f.info.identity &&
+          ::access(syspath.c_str(), F_OK) == 0) {
         f.info.identity += "#" + Basename(f.info.path);
         break;
       }
     }
-    known_[f.info.path] = Known{f.info.identity, f.info.vendorId, f.info.productId};
+    known_[f.syspath] = Known{f.info.identity, f.info.path, f.info.vendorId, f.info.productId};
   }
 
   void WarnNoAccess(const std::string& path) {
     uint16_t vendor = 0, product = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      auto it = known_.find(path);
-      if (it != known_.end()) {
-        vendor = it->second.vendorId;
-        product = it->second.productId;
+      for (const auto& [syspath, k] : known_) {
+        if (k.devnode == path) {
+          vendor = k.vendorId;
+          product = k.productId;
+        }
       }
     }
     if (vendor == 0) {
@@ -432,16 +458,16 @@ class HidrawBackend final : public Backend {
       KernelUevent ev;
       if (!ParseKernelUevent(buf, static_cast<int>(n), ev) || ev.subsystem != "hidraw") continue;
       std::string sysname = Basename(ev.devpath);
-      std::string devnode =
-          options_.devDir + "/" + Basename(ev.devname.empty() ? sysname : ev.devname);
+      // The event's own directory: the node may already belong to another device.
+      const std::string syspath = "/sys" + ev.devpath;
       if (ev.action == "add") {
         Found f;
-        if (!DescribeSys(sysname, f)) continue;
+        if (!DescribeDir(syspath, sysname, f)) continue;
         // udevd may run without libudev being loadable: give it time to set the mode.
         if (UdevdRunning()) WaitAccessible(f.info.path);
         Arrived(f);
       } else if (ev.action == "remove") {
-        Removed(devnode);
+        Removed(syspath);
       }
     }
   }
@@ -456,7 +482,8 @@ class HidrawBackend final : public Backend {
         Found f;
         if (DescribeUdev(dev, f)) Arrived(f);
       } else if (std::strcmp(action, "remove") == 0) {
-        Removed(node);
+        const char* syspath = udev_->device_get_syspath(dev);
+        if (syspath) Removed(syspath);
       }
     }
     udev_->device_unref(dev);
@@ -470,25 +497,25 @@ class HidrawBackend final : public Backend {
   void Arrived(Found& f) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      known_.erase(f.info.path);  // a reused node number is a new device
+      // Announced already (listed, then its event came late): nothing new.
+      if (known_.count(f.syspath)) return;
       Remember(f);
       warned_.erase(f.info.path);
     }
     notify_(true, f.info);
   }
 
-  void Removed(const std::string& devnode) {
+  // By sysfs path: a late removal of an earlier device never hits the device that has
+  // its node number now. A device never announced needs no removal.
+  void Removed(const std::string& syspath) {
     DeviceInfo info;
-    info.path = devnode;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      auto it = known_.find(devnode);
-      if (it != known_.end()) {
-        info.identity = it->second.identity;
-        known_.erase(it);
-      } else {
-        info.identity = devnode;
-      }
+      auto it = known_.find(syspath);
+      if (it == known_.end()) return;
+      info.identity = it->second.identity;
+      info.path = it->second.devnode;
+      known_.erase(it);
     }
     notify_(false, info);
   }
@@ -497,26 +524,15 @@ class HidrawBackend final : public Backend {
   void Resync() {
     std::vector<Found> now = udev_ ? ScanUdev() : ScanSysfs();
     std::set<std::string> present;
-    for (const Found& f : now) present.insert(f.info.path);
+    for (const Found& f : now) present.insert(f.syspath);
     std::vector<std::string> gone;
-    std::vector<Found> fresh;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (const auto& [node, k] : known_)
-        if (!present.count(node)) gone.push_back(node);
-      for (const Found& f : now) {
-        auto it = known_.find(f.info.path);
-        if (it == known_.end()) {
-          fresh.push_back(f);
-        } else if (it->second.vendorId != f.info.vendorId ||
-                   it->second.productId != f.info.productId) {
-          gone.push_back(f.info.path);  // the node number went to another device
-          fresh.push_back(f);
-        }
-      }
+      for (const auto& [syspath, k] : known_)
+        if (!present.count(syspath)) gone.push_back(syspath);
     }
-    for (const std::string& node : gone) Removed(node);
-    for (Found& f : fresh) Arrived(f);
+    for (const std::string& syspath : gone) Removed(syspath);
+    for (Found& f : now) Arrived(f);  // only those not announced yet
   }
 
   HidrawOptions options_;
