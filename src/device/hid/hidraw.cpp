@@ -207,6 +207,12 @@ class HidrawBackend final : public Backend {
     stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stopFd_ < 0) return false;
     notify_ = std::move(notify);
+    {
+      // Removals from before this point will never be told: forget those devices.
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = known_.begin(); it != known_.end();)
+        it = ::access(it->first.c_str(), F_OK) == 0 ? std::next(it) : known_.erase(it);
+    }
     bool ok = udev_ && UdevdRunning() && OpenUdevMonitor();
     if (!ok) {
       CloseSource();
