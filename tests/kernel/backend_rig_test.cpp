@@ -25,7 +25,7 @@ using hid::Device;
 using hid::DeviceInfo;
 using rig::Bytes;
 using rig::Module;
-using rig::ModelSpec;
+using rig::ModelLayout;
 
 constexpr uint16_t kVendor = static_cast<uint16_t>(XPOV_VENDOR_ID);
 
@@ -69,7 +69,7 @@ class KernelBackend : public ::testing::Test {
     backend_ = hid::MakeHidrawBackend();
   }
 
-  Module& plug(const ModelSpec& model, int port) {
+  Module& plug(const ModelLayout& model, int port) {
     modules_.push_back(Module::Plug(model, kVendor, rig::PortName(port)));
     EXPECT_NE(modules_.back(), nullptr);
     EXPECT_FALSE(modules_.back()->node().empty()) << model.name << " got no hidraw node";
@@ -77,7 +77,7 @@ class KernelBackend : public ::testing::Test {
   }
   void plugAll() {
     int port = 1;
-    for (const ModelSpec& m : rig::Models()) plug(m, port++);
+    for (const ModelLayout& m : rig::Models()) plug(m, port++);
   }
   static const DeviceInfo* byIdentity(const std::vector<DeviceInfo>& list,
                                       const std::string& identity) {
@@ -242,7 +242,7 @@ TEST_F(KernelBackend, UnplugEndsTheReadWithoutSpinning) {
 
 // Without udevd the notices come from the kernel's own uevents.
 TEST_F(KernelBackend, HotPlugNoticesCarryTheAnnouncedIdentity) {
-  const ModelSpec& b8 = *rig::FindModel("OV-B8");
+  const ModelLayout& b8 = *rig::FindModel("OV-B8");
   plug(b8, 1);
   backend_->enumerate();
   Notices notices;

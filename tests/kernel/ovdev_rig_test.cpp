@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using rig::Bytes;
 using rig::Module;
-using rig::ModelSpec;
+using rig::ModelLayout;
 
 constexpr uint16_t kVendor = static_cast<uint16_t>(XPOV_VENDOR_ID);
 
@@ -86,7 +86,7 @@ class KernelOvdev : public ::testing::Test {
   }
 
   Module& plug(const char* model, int port) {
-    const ModelSpec* spec = rig::FindModel(model);
+    const ModelLayout* spec = rig::FindModel(model);
     EXPECT_NE(spec, nullptr) << model;
     modules_.push_back(Module::Plug(*spec, kVendor, rig::PortName(port)));
     EXPECT_NE(modules_.back(), nullptr);
@@ -101,7 +101,7 @@ class KernelOvdev : public ::testing::Test {
   }
   void plugOneOfEach() {
     int port = 1;
-    for (const ModelSpec& m : rig::Models()) plug(m.name, port++);
+    for (const ModelLayout& m : rig::Models()) plug(m.name, port++);
   }
   void openLayer() {
     OVDev_Open(nullptr);

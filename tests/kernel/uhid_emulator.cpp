@@ -16,8 +16,8 @@
 
 namespace xpov::rig {
 
-const std::vector<ModelSpec>& Models() {
-  static const std::vector<ModelSpec> models = {
+const std::vector<ModelLayout>& Models() {
+  static const std::vector<ModelLayout> models = {
       {1, "OV-R1", 0x10, 3, {{3, 9}, {5, 6}, {6, 2}}},
       {2, "OV-B8", 0x20, 2, {{2, 2}, {3, 2}, {4, 2}}},
       {3, "OV-S8", 0x30, 2, {{2, 2}, {3, 2}, {4, 2}}},
@@ -34,13 +34,13 @@ const std::vector<ModelSpec>& Models() {
   return models;
 }
 
-const ModelSpec* FindModel(const std::string& name) {
-  for (const ModelSpec& m : Models())
+const ModelLayout* FindModel(const std::string& name) {
+  for (const ModelLayout& m : Models())
     if (name == m.name) return &m;
   return nullptr;
 }
 
-std::vector<uint8_t> ReportDescriptor(const ModelSpec& model) {
+std::vector<uint8_t> ReportDescriptor(const ModelLayout& model) {
   std::vector<uint8_t> d = {
       0x06, 0x00, 0xFF,  // usage page (vendor defined)
       0x09, 0x01,        // usage 1
@@ -82,7 +82,7 @@ std::string ReadText(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Module> Module::Plug(const ModelSpec& model, uint16_t vendorId,
+std::unique_ptr<Module> Module::Plug(const ModelLayout& model, uint16_t vendorId,
                                      const std::string& port) {
   int fd = ::open("/dev/uhid", O_RDWR | O_CLOEXEC);
   if (fd < 0) {
@@ -118,7 +118,7 @@ std::unique_ptr<Module> Module::Plug(const ModelSpec& model, uint16_t vendorId,
   return m;
 }
 
-Module::Module(const ModelSpec& model, std::string port, int fd, int stopFd)
+Module::Module(const ModelLayout& model, std::string port, int fd, int stopFd)
     : model_(model), port_(std::move(port)), fd_(fd), stopFd_(stopFd) {}
 
 Module::~Module() {

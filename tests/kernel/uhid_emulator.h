@@ -15,7 +15,7 @@
 
 namespace xpov::rig {
 
-struct ModelSpec {
+struct ModelLayout {
   int code;                 // model code
   const char* name;         // "OV-B8"
   uint16_t productId;
@@ -24,11 +24,11 @@ struct ModelSpec {
 };
 
 // Every model, in model code order.
-const std::vector<ModelSpec>& Models();
-const ModelSpec* FindModel(const std::string& name);
+const std::vector<ModelLayout>& Models();
+const ModelLayout* FindModel(const std::string& name);
 
 // The report descriptor a module of this model presents.
-std::vector<uint8_t> ReportDescriptor(const ModelSpec& model);
+std::vector<uint8_t> ReportDescriptor(const ModelLayout& model);
 
 // "usb-0000:00:14.0-<port>/input0": what a real module on that USB port reports.
 std::string PortName(int port);
@@ -38,11 +38,11 @@ using Bytes = std::vector<uint8_t>;
 class Module {
  public:
   // Plugs a module in (UHID_CREATE2); null when /dev/uhid cannot be used.
-  static std::unique_ptr<Module> Plug(const ModelSpec& model, uint16_t vendorId,
+  static std::unique_ptr<Module> Plug(const ModelLayout& model, uint16_t vendorId,
                                       const std::string& port);
   ~Module();  // unplugs
 
-  const ModelSpec& model() const { return model_; }
+  const ModelLayout& model() const { return model_; }
   const std::string& port() const { return port_; }
 
   // The /dev/hidrawN node the kernel made for this module; waits for it to appear.
@@ -67,11 +67,11 @@ class Module {
   int opens();        // UHID_OPEN events seen
 
  private:
-  Module(const ModelSpec& model, std::string port, int fd, int stopFd);
+  Module(const ModelLayout& model, std::string port, int fd, int stopFd);
   void Serve();
   int FeatureLength(uint8_t id) const;
 
-  ModelSpec model_;
+  ModelLayout model_;
   std::string port_;
   int fd_;
   int stopFd_;
