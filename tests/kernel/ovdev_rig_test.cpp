@@ -86,9 +86,9 @@ class KernelOvdev : public ::testing::Test {
   }
 
   Module& plug(const char* model, int port) {
-    const ModelLayout* spec = rig::FindModel(model);
-    EXPECT_NE(spec, nullptr) << model;
-    modules_.push_back(Module::Plug(*spec, kVendor, rig::PortName(port)));
+    const ModelLayout* layout = rig::FindModel(model);
+    EXPECT_NE(layout, nullptr) << model;
+    modules_.push_back(Module::Plug(*layout, kVendor, rig::PortName(port)));
     EXPECT_NE(modules_.back(), nullptr);
     EXPECT_FALSE(modules_.back()->node().empty()) << model << " got no hidraw node";
     return *modules_.back();
