@@ -205,9 +205,15 @@ TEST_F(Registry, InputOfUnusedModelsIsDeliveredWithTheirCodes) {
   EXPECT_EQ(events[1].unit, 0);
 }
 
+// Count only the reports sent after both registrations (button byte 2 or 3): a report
+// pushed before them may still be on its way through the reader when they happen.
 std::atomic<int> g_first{0}, g_second{0};
-int32_t First(int32_t, int32_t, const void*) { return ++g_first; }
-int32_t Second(int32_t, int32_t, const void*) { return ++g_second; }
+int32_t First(int32_t, int32_t, const void* data) {
+  return *static_cast<const uint8_t*>(data) >= 2 ? ++g_first : 0;
+}
+int32_t Second(int32_t, int32_t, const void* data) {
+  return *static_cast<const uint8_t*>(data) >= 2 ? ++g_second : 0;
+}
 
 TEST_F(Registry, OnlyTheLatestCallbackIsCalledAndOpenForgetsIt) {
   g_first = g_second = 0;
