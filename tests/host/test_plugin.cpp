@@ -1,5 +1,7 @@
 // Loading a real plugin file (the fixture plugin) as X-Plane does, and the scenario
 // runner on top of it.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -125,8 +127,11 @@ TEST(Plugin, LoadErrorsNameWhatIsMissing) {
 
 // ---- The scenario runner ----------------------------------------------------------------
 
+// ctest runs each case in its own process, several at once: one folder per process.
 std::string WriteScenario(const std::string& name, const std::string& text) {
-  std::string path = ::testing::TempDir() + name;
+  const std::string dir = ::testing::TempDir() + "xpsim-case-" + std::to_string(getpid()) + "/";
+  mkdir(dir.c_str(), 0700);
+  std::string path = dir + name;
   std::ofstream(path) << text;
   return path;
 }
