@@ -39,7 +39,9 @@ void Removal(Layer& layer, const hid::DeviceInfo& device) {
   for (int row = 0; row < kModelCount; ++row) {
     for (int slot = 0; slot < kModels[row].slots; ++slot) {
       UnitDriver* driver = layer.tables[row][slot].load(std::memory_order_acquire);
-      if (driver == nullptr || !SameUnit(*driver, identity, device)) continue;
+      // A unit removed before may have left this port and node to the one going now.
+      if (driver == nullptr || !driver->present() || !SameUnit(*driver, identity, device))
+        continue;
       // Not present first, so no Set operation queues behind the final drain.
       driver->setPresent(false);
       driver->stop();

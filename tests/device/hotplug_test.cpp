@@ -164,6 +164,22 @@ TEST_F(Hotplug, AnotherModelInTheSamePortIsAUnitOfItsOwn) {
   EXPECT_EQ(s8->handles(), 1);
 }
 
+// The kernel hands out the lowest free node number, so a module swapped into the same
+// port usually gets the old module's node as well: its removal is still its own.
+TEST_F(Hotplug, RemovalOfAnotherModelOnTheOldModelsPortAndNode) {
+  auto b8 = fake.add("/dev/hidraw0", OVDEV_PRODUCT_B8, "port-P");
+  OVDev_Open(nullptr);
+  ASSERT_TRUE(fake.unplug(b8));
+  auto s8 = fake.add("/dev/hidraw0", OVDEV_PRODUCT_S8, "port-P");
+  ASSERT_TRUE(fake.plug(s8, "/dev/hidraw0"));
+  ASSERT_EQ(OVDev_S8_Count(), 1);
+  ASSERT_TRUE(fake.unplug(s8));
+  EXPECT_EQ(OVDev_S8_Count(), 0);
+  EXPECT_EQ(OVDev_S8_SetLeds(0, 1), OVDEV_NOT_PRESENT);
+  EXPECT_EQ(s8->handles(), 0);
+  EXPECT_EQ(OVDev_B8_Count(), 0);
+}
+
 // Set operations keep going on the main thread while units come and go on the monitor
 // thread; CloseAll in the middle of it neither deadlocks nor leaves anything behind.
 TEST_F(Hotplug, NoticesRaceWithOperationsAndCloseAll) {
