@@ -1,6 +1,9 @@
 // The hidraw backend and the device layer where udevd runs, as on a desktop: notices come
 // from udevd's own events, after its rules have set the node's mode. Runs in the rig's
 // guest after run-rig has started systemd-udevd (XPOV_RIG_UDEVD=1).
+#include <dirent.h>
+#include <linux/netlink.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -40,6 +44,30 @@ bool OpenableByNobody(const std::string& node) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Shrinks the receive buffer of every uevent socket of this process to the kernel's
+// minimum, so that a few events overflow it; returns how many there were.
+int ShrinkUeventSockets() {
+  int shrunk = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return 0;
+  while (dirent* e = ::readdir(dir)) {
+    const int fd = std::atoi(e->d_name);
+    if (e->d_name[0] == '.' || fd == ::dirfd(dir)) continue;
+    int domain = 0, protocol = 0;
+    socklen_t len = sizeof domain;
+    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) != 0 || domain != AF_NETLINK)
+      continue;
+    len = sizeof protocol;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &len) != 0 ||
+        protocol != NETLINK_KOBJECT_UEVENT)
+      continue;
+    int size = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0) ++shrunk;
+  }
+  ::closedir(dir);
+  return shrunk;
 }
 
 class KernelUdevd : public ::testing::Test {
@@ -110,6 +138,50 @@ TEST_F(KernelUdevd, ArrivalsComeAfterTheRulesApplied) {
     EXPECT_NE(std::find(nodes.begin(), nodes.end(), d.path), nodes.end()) << d.path;
     EXPECT_EQ(d.identity.rfind("usb-0000:00:14.0-", 0), 0u) << "announced identity: " << d.identity;
   }
+  backend->stopMonitor();
+}
+
+// udevd's events come faster than a busy monitor reads them: the events lost to the full
+// socket are made up for by a fresh look, and notices keep coming afterwards.
+TEST_F(KernelUdevd, OverflowedEventSocketKeepsNoticesComing) {
+  auto backend = hid::MakeHidrawBackend();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = true;
+  std::vector<std::string> arrived;
+  ASSERT_TRUE(backend->startMonitor([&](bool isArrival, const DeviceInfo& d) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (isArrival) arrived.push_back(d.identity);
+    changed.notify_all();
+    changed.wait(lock, [&] { return !held; });  // the first notice keeps the monitor busy
+  }));
+  ASSERT_GE(ShrinkUeventSockets(), 1);
+  plug("OV-B8", 1);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 5s, [&] { return !arrived.empty(); }));
+  }
+  for (int port = 2; port <= 9; ++port) plug("OV-B8", port);
+  std::system("udevadm settle 2>/dev/null");
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = false;
+  }
+  changed.notify_all();
+  auto seen = [&](int port) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::count(arrived.begin(), arrived.end(), rig::PortName(port)) == 1;
+  };
+  auto allSeen = [&](int last) {
+    for (int port = 1; port <= last; ++port)
+      if (!seen(port)) return false;
+    return true;
+  };
+  for (int i = 0; i < 500 && !allSeen(9); ++i) std::this_thread::sleep_for(10ms);
+  for (int port = 1; port <= 9; ++port) EXPECT_TRUE(seen(port)) << port;
+  plug("OV-B8", 10);  // and the monitor still listens
+  for (int i = 0; i < 500 && !seen(10); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(seen(10));
   backend->stopMonitor();
 }
 

@@ -424,16 +424,16 @@ class HidrawBackend final : public Backend {
       int r = ::poll(p, 2, -1);
       if (r < 0 && errno == EINTR) continue;
       if (r < 0 || p[1].revents) return;
-      if (p[0].revents & (POLLERR | POLLNVAL)) {
-        if (kernelFd_ >= 0 && (p[0].revents & POLLERR)) {
-          // Overflow: notices were lost, so compare with what is there now.
-          int err = 0;
-          socklen_t len = sizeof err;
-          ::getsockopt(kernelFd_, SOL_SOCKET, SO_ERROR, &err, &len);
-          Resync();
-          continue;
-        }
-        return;
+      if (p[0].revents & POLLNVAL) return;
+      if (p[0].revents & POLLERR) {
+        // Overflow of either netlink socket: notices were lost. What is still queued is
+        // older than a fresh look, so drop it and compare with what is there now.
+        int err = 0;
+        socklen_t len = sizeof err;
+        ::getsockopt(sourceFd_, SOL_SOCKET, SO_ERROR, &err, &len);
+        DiscardQueued();
+        Resync();
+        continue;
       }
       if (!(p[0].revents & POLLIN)) continue;
       if (kernelFd_ >= 0) {
@@ -476,6 +476,17 @@ class HidrawBackend final : public Backend {
         Removed(syspath);
       }
     }
+  }
+
+  void DiscardQueued() {
+    if (kernelFd_ >= 0) {
+      char buf[8192];
+      while (::recv(kernelFd_, buf, sizeof buf, MSG_DONTWAIT) >= 0 || errno == EINTR) {
+      }
+      return;
+    }
+    // The monitor's socket does not block: this ends when nothing is left.
+    while (udev_device* dev = udev_->monitor_receive_device(monitor_)) udev_->device_unref(dev);
   }
 
   void ReceiveUdev() {
