@@ -248,6 +248,7 @@ bool SetProfile(const std::string& profile) {
   for (auto& d : s.datarefObjects)
     if (d->owned) owned.push_back(std::move(d));
   ResetDatarefs(profile);
+  ProfileVersions(profile);
   for (auto& d : owned) {
     s.datarefs[d->path] = d.get();
     s.datarefHandles.insert(d.get());

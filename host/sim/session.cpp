@@ -113,8 +113,8 @@ void DoReset(Sim& s, const std::string& profile) {
   s.held.clear();
   s.keyReactions.clear();
   s.buttonReactions.clear();
-  s.xplaneVersion = 12100;
-  s.xplmVersion = 410;
+  s.versionsSet = false;
+  ProfileVersions(profile);
   s.hostId = xplm_Host_XPlane;
   s.warnings.clear();
   RemoveRoots();
@@ -130,6 +130,15 @@ void DoReset(Sim& s, const std::string& profile) {
 }
 
 }  // namespace
+
+// The datarefs of a profile come from one X-Plane: report that X-Plane's versions too.
+void ProfileVersions(const std::string& profile) {
+  Sim& s = S();
+  if (s.versionsSet) return;
+  const bool xp12 = profile == "xp12";
+  s.xplaneVersion = xp12 ? 12100 : 11550;
+  s.xplmVersion = xp12 ? 410 : 303;
+}
 
 Sim& S() {
   static Sim* sim = nullptr;
@@ -212,6 +221,7 @@ const std::vector<std::string>& Warnings() { return S().warnings; }
 void SetVersions(int xplane, int xplm) {
   S().xplaneVersion = xplane;
   S().xplmVersion = xplm;
+  S().versionsSet = true;
 }
 void SetHostId(int host) { S().hostId = host; }
 int XPlaneVersion() { return S().xplaneVersion; }

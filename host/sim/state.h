@@ -145,6 +145,7 @@ struct Sim {
   std::vector<ButtonReaction> buttonReactions;
 
   int xplaneVersion = 12100, xplmVersion = 410, hostId = xplm_Host_XPlane;
+  bool versionsSet = false;  // by SetVersions: a profile switch keeps them
   std::string root;  // ends in "/"
   bool keepRoots = false;
 
@@ -163,6 +164,7 @@ void Warn(std::string line);
 
 // Per-file parts of Reset.
 void ResetDatarefs(const std::string& profile);  // throws std::invalid_argument
+void ProfileVersions(const std::string& profile);  // the versions that simulator reports
 void ResetWidgets();
 void InstallDefaultReactions();  // host/sim/reactions.cpp
 

@@ -213,6 +213,39 @@ TEST(Utilities, VersionsAreConfigurable) {
   EXPECT_EQ(xplm, 200);
 }
 
+TEST(Utilities, VersionsFollowTheProfileUnlessSet) {
+  struct Case {
+    const char* what;
+    const char* reset;
+    const char* switchTo;  // SetProfile afterwards, or null
+    int setXPlane;         // SetVersions first when not 0
+    int xplane, xplm;
+  } cases[] = {
+      {"xp12", "xp12", nullptr, 0, 12100, 410},
+      {"xp11", "xp11", nullptr, 0, 11550, 303},
+      {"legacy", "legacy", nullptr, 0, 11550, 303},
+      {"switched to xp11", "xp12", "xp11", 0, 11550, 303},
+      {"switched back to xp12", "xp11", "xp12", 0, 12100, 410},
+      {"set versions survive a switch", "xp12", "xp11", 11000, 11000, 410},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xpsim::Reset(c.reset);
+    if (c.setXPlane) xpsim::SetVersions(c.setXPlane);
+    if (c.switchTo) {
+      ASSERT_TRUE(xpsim::SetProfile(c.switchTo));
+    }
+    int xp = 0, xplm = 0;
+    XPLMGetVersions(&xp, &xplm, nullptr);
+    EXPECT_EQ(xp, c.xplane);
+    EXPECT_EQ(xplm, c.xplm);
+  }
+  xpsim::Reset("xp11");
+  xpsim::SetVersions(699, 200);
+  xpsim::Reset("xp11");  // Reset forgets what was set
+  EXPECT_EQ(xpsim::XPlaneVersion(), 11550);
+}
+
 TEST(Utilities, DebugStringAppendsToLogTxtAtOnce) {
   xpsim::Reset();
   XPLMDebugString("one\n");

@@ -97,7 +97,9 @@ XPSIM_API int AddResetHook(std::function<void()> hook);
 XPSIM_API void RemoveHook(int id);
 
 // ---- Versions and paths ------------------------------------------------------------------
-XPSIM_API void SetVersions(int xplane, int xplm = 410);  // defaults 12100 and 410
+// By default the versions follow the profile: 12100 and 410 for xp12, 11550 and 303 for
+// xp11 and legacy. Once set here they stay until Reset, whatever the profile.
+XPSIM_API void SetVersions(int xplane, int xplm = 410);
 XPSIM_API void SetHostId(int host);                        // default xplm_Host_XPlane (1)
 XPSIM_API int XPlaneVersion();
 XPSIM_API std::string RootPath();     // temporary X-Plane root, ends in "/"
