@@ -125,6 +125,8 @@ bool LoadPlugin(const std::string& xplPath, std::string& error) {
   if (!handle) {
     const char* why = dlerror();
     error = "cannot load " + dest + ": " + (why ? why : "unknown error");
+    // X-Plane's own line; dlerror's text starts with the file.
+    AppendLog(std::string("dlerror:") + (why ? why : dest + ": unknown error") + "\n");
     return false;
   }
   Loaded& p = P();

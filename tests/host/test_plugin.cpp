@@ -107,13 +107,14 @@ TEST(Plugin, UnloadWithdrawsWhateverThePluginLeft) {
 struct LoadErrorCase {
   const char* file;
   const char* mentions;
+  bool dlerrorLogged;  // X-Plane writes "dlerror:<path>: <message>" when dlopen fails
 };
 
 TEST(Plugin, LoadErrorsNameWhatIsMissing) {
   const LoadErrorCase cases[] = {
-      {XPSIM_FIXTURE_NO_ENABLE, "XPluginEnable"},
-      {XPSIM_FIXTURE_UNRESOLVED, "XPLMNotInAnyHost"},
-      {"/nonexistent/XPOV.xpl", "/nonexistent/XPOV.xpl"},
+      {XPSIM_FIXTURE_NO_ENABLE, "XPluginEnable", false},
+      {XPSIM_FIXTURE_UNRESOLVED, "XPLMNotInAnyHost", true},
+      {"/nonexistent/XPOV.xpl", "/nonexistent/XPOV.xpl", false},
   };
   for (const LoadErrorCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -122,6 +123,13 @@ TEST(Plugin, LoadErrorsNameWhatIsMissing) {
     EXPECT_FALSE(xpsim::LoadPlugin(c.file, error));
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::None);
+    const std::string log = xpsim::LogText();
+    if (c.dlerrorLogged) {
+      EXPECT_EQ(log.rfind("dlerror:" + xpsim::PluginsPath() + "XPOV/lin_x64/XPOV", 0), 0u) << log;
+      EXPECT_NE(log.find(c.mentions), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("dlerror:"), std::string::npos) << log;
+    }
   }
 }
 
