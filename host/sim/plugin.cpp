@@ -208,6 +208,10 @@ void StopPlugin() {
   p.stop();
   p.state = PluginState::Stopped;
   Journal("plugin stopped");
+  // X-Plane keeps a pressed command button pressed: every press must be released.
+  for (int button : S().held)
+    Warn("command button " + (ButtonName(button).empty() ? "#" + std::to_string(button) : ButtonName(button)) +
+         " is still pressed after XPluginStop");
 }
 
 void UnloadPlugin() {

@@ -104,6 +104,35 @@ TEST(Plugin, UnloadWithdrawsWhateverThePluginLeft) {
   EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::None);
 }
 
+TEST(Plugin, ACommandButtonLeftPressedAfterStopIsAMisuse) {
+  // The test presses in the plugin's place: X-Plane cannot tell who did either.
+  struct Case {
+    const char* what;
+    bool release;
+    size_t warnings;
+  } cases[] = {
+      {"pressed and released", true, 0},
+      {"pressed and never released", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xpsim::Reset();
+    Load(XPSIM_FIXTURE);
+    std::string error;
+    ASSERT_TRUE(xpsim::EnsurePluginEnabled(error)) << error;
+    XPLMCommandButtonPress(xplm_joy_start_1);
+    if (c.release) XPLMCommandButtonRelease(xplm_joy_start_1);
+    xpsim::DisablePlugin();
+    EXPECT_TRUE(xpsim::Warnings().empty());  // it may still let go in XPluginStop
+    xpsim::StopPlugin();
+    ASSERT_EQ(xpsim::Warnings().size(), c.warnings);
+    if (c.warnings) {
+      EXPECT_NE(xpsim::Warnings()[0].find("xplm_joy_start_1 is still pressed"), std::string::npos);
+    }
+    xpsim::UnloadPlugin();
+  }
+}
+
 struct LoadErrorCase {
   const char* file;
   const char* mentions;
