@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "state.h"
 
@@ -24,6 +25,10 @@ std::mutex& LogMutex() {
 struct LogState {
   std::string text;
   FILE* file = nullptr;
+  // X-Plane's API is main-thread only; a call from elsewhere is noted here (any thread)
+  // and becomes a warning when the main thread next asks for them.
+  std::thread::id mainThread;
+  std::string offThreadCall;
 };
 LogState& Log() {
   static LogState* log = new LogState;  // never destroyed: plugins may log at exit
@@ -144,6 +149,10 @@ Sim& S() {
   static Sim* sim = nullptr;
   if (!sim) {
     sim = new Sim;  // lives for the process: plugins' static destructors may still call in
+    {
+      std::lock_guard<std::mutex> lock(LogMutex());
+      Log().mainThread = std::this_thread::get_id();
+    }
     if (const char* keep = std::getenv("XPSIM_KEEP_ROOT")) sim->keepRoots = *keep && *keep != '0';
     std::atexit(RemoveRoots);
     DoReset(*sim, "xp12");
@@ -157,6 +166,14 @@ void ResetLog(const std::string& path) {
   if (log.file) std::fclose(log.file);
   log.file = std::fopen(path.c_str(), "w");
   log.text.clear();
+  log.offThreadCall.clear();
+}
+
+void NoteOffThreadCall(const char* call) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  LogState& log = Log();
+  if (std::this_thread::get_id() != log.mainThread && log.offThreadCall.empty())
+    log.offThreadCall = std::string(call) + " called from a thread other than the main one";
 }
 
 void AppendLog(const std::string& text) {
@@ -216,7 +233,16 @@ std::vector<std::string> TakeJournal() {
   return out;
 }
 
-const std::vector<std::string>& Warnings() { return S().warnings; }
+const std::vector<std::string>& Warnings() {
+  Sim& s = S();
+  std::string offThread;
+  {
+    std::lock_guard<std::mutex> lock(LogMutex());
+    offThread.swap(Log().offThreadCall);
+  }
+  if (!offThread.empty()) Warn(offThread);
+  return s.warnings;
+}
 
 void SetVersions(int xplane, int xplm) {
   S().xplaneVersion = xplane;
@@ -265,6 +291,7 @@ using namespace xpsim;
 using namespace xpsim::detail;
 
 void XPLMDebugString(const char* inString) {
+  NoteOffThreadCall("XPLMDebugString");
   if (!inString) return;
   AppendLog(inString);
 }

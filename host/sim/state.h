@@ -158,6 +158,8 @@ Sim& S();
 // The log: Log.txt in the root plus a copy in memory; callable from any thread.
 void AppendLog(const std::string& text);
 void ResetLog(const std::string& path);
+// Remembers (once per session) an SDK call made off the main thread; any thread.
+void NoteOffThreadCall(const char* call);
 
 void Journal(std::string line);
 void Warn(std::string line);

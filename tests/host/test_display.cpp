@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "sdk/xplm.h"
 #include "xpsim/sim.h"
@@ -255,6 +256,19 @@ TEST(Utilities, DebugStringAppendsToLogTxtAtOnce) {
   s << f.rdbuf();
   EXPECT_EQ(s.str(), "one\ntwo\n");
   EXPECT_EQ(xpsim::LogText(), "one\ntwo\n");
+}
+
+TEST(Utilities, DebugStringOffTheMainThreadIsLoggedAndAMisuse) {
+  xpsim::Reset();
+  std::thread([] { XPLMDebugString("from a reader thread\n"); }).join();
+  std::thread([] { XPLMDebugString("and again\n"); }).join();
+  EXPECT_EQ(xpsim::LogText(), "from a reader thread\nand again\n");
+  ASSERT_EQ(xpsim::Warnings().size(), 1u);  // once per session
+  EXPECT_NE(xpsim::Warnings()[0].find("XPLMDebugString called from a thread other than the main one"),
+            std::string::npos);
+  xpsim::Reset();
+  XPLMDebugString("main\n");
+  EXPECT_TRUE(xpsim::Warnings().empty());
 }
 
 TEST(Utilities, KeyStrokesAndButtonsAreRecordedWithTheirFrame) {

@@ -7,7 +7,8 @@
 // the last frame, menus, mouse, the log, and loading the real XPOV.xpl.
 //
 // Everything here runs on the main thread, like X-Plane's own plugin API; only
-// LogText (and XPLMDebugString) may be called from any thread.
+// LogText may be called from any thread. XPLMDebugString from another thread still
+// reaches the log but is a warning: X-Plane's API is main-thread only.
 #pragma once
 
 #include <cstdint>
@@ -183,7 +184,8 @@ XPSIM_API bool EnsurePluginEnabled(std::string& error);
 // them empties the list.
 XPSIM_API std::vector<std::string> TakeJournal();
 // Misuses of the SDK that would crash or misbehave in X-Plane (junk handles, unregister
-// from inside a flight loop, drawing outside a draw callback...). Reset clears them.
+// from inside a flight loop, drawing outside a draw callback, XPLMDebugString off the
+// main thread...). Reset clears them.
 XPSIM_API const std::vector<std::string>& Warnings();
 
 }  // namespace xpsim
