@@ -270,15 +270,23 @@ void UnitDriver::writerLoop(hid::Device* working, std::string path) {
   ownDevice.reset();
 }
 
-// Offers every report still waiting to the device once, on the working handle.
+// Offers every report still waiting to the device once, on the working handle. A module
+// that fails one of them is not answering: offering it the rest would hold the caller
+// (the simulator, at disable) for the kernel's timeout on each, so they are dropped. The
+// newest report of each id is kept apart and still goes out when the unit returns.
 void UnitDriver::sendDrained(hid::Device* working, std::unique_lock<std::mutex>& lock) {
   for (;;) {
     refill();
     if (queue_.empty()) return;
     const Report report = queue_.popFront();
     lock.unlock();
-    if (working != nullptr) working->sendFeature(report.bytes, report.length);
+    const bool sent = working != nullptr && working->sendFeature(report.bytes, report.length);
     lock.lock();
+    if (!sent) {
+      queue_.clear();
+      for (Report& r : aside_) r.length = 0;
+      return;
+    }
   }
 }
 

@@ -107,6 +107,20 @@ TEST_F(Transport, StopSendsEverythingQueuedBeforeClosing) {
   }
 }
 
+TEST_F(Transport, StopGivesUpOnAModuleThatStopsAnswering) {
+  auto unit = add(kRowR8);
+  auto d = make(kRowR8, unit);
+  unit->setFailSends(-1);
+  for (uint8_t i = 1; i <= 10; ++i) d->queue(SegmentReport(5, std::to_string(i).c_str(), 6, SegmentStyle::kReversed));
+  ASSERT_TRUE(unit->waitUntil([](FakeUnit& u) { return u.sendAttempts >= 2; }));
+  const int before = unit->attempts();
+  d->stop();
+  // The send in flight, then one offer of the drain: not one per waiting report.
+  EXPECT_LE(unit->attempts() - before, 2);
+  EXPECT_EQ(d->queueLength(), 0);
+  EXPECT_EQ(unit->handles(), 0);
+}
+
 TEST_F(Transport, OwnHandleWriterKeepsTheFrontReportWhileTheUnitIsAway) {
   auto unit = add(kRowR8);
   auto d = make(kRowR8, unit);
