@@ -18,10 +18,10 @@ void SetStatusText(const char* text) {
 }
 
 void LogLine(const char* text, bool showOnOverlay) {
-  char line[512];
-  const size_t len = strlen(text);
-  snprintf(line, sizeof line, "%s%s", text, (len && text[len - 1] == '\n') ? "" : "\n");
-  XPLMDebugString(line);
+  // Whole, however long: a cut line would lose its newline and the next would run on.
+  std::string line = text ? text : "";
+  if (line.empty() || line.back() != '\n') line += '\n';
+  XPLMDebugString(line.c_str());
   if (showOnOverlay) SetStatusText(text);
 }
 

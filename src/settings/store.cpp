@@ -28,12 +28,17 @@ bool StartsWith(const char* text, char c) { return text[0] == c; }
 void Trace(const char* fileName, int found, const std::string& header, const char* key,
            const char* value, const char* defaultValue) {
   if (Shell().debugLevel != 1) return;
-  char line[kStatusTextSize * 4];
-  snprintf(line, sizeof line,
-           "file: %s, found: %d, section: %s, key: %s, value: %s, default: %s \n", fileName,
-           found, header.c_str(), key, value, defaultValue);
-  SetStatusText(line);
-  XPLMDebugString(line);
+  const char* const format = "file: %s, found: %d, section: %s, key: %s, value: %s, default: %s \n";
+  const int n =
+      snprintf(nullptr, 0, format, fileName, found, header.c_str(), key, value, defaultValue);
+  if (n < 0) return;
+  // Sized to the whole line, so Log.txt never gets a cut one (the overlay cuts its copy).
+  std::string line(static_cast<size_t>(n) + 1, '\0');
+  snprintf(line.data(), line.size(), format, fileName, found, header.c_str(), key, value,
+           defaultValue);
+  line.resize(static_cast<size_t>(n));
+  SetStatusText(line.c_str());
+  XPLMDebugString(line.c_str());
 }
 
 void CopyValue(char* out, const char* text) {
@@ -63,10 +68,10 @@ class TempWriter {
 };
 
 void LogWriteFailure(const std::string& path, const char* step) {
-  char line[512];
-  snprintf(line, sizeof line, "XPOV: settings not saved (%s failed: %s): %s\n", step,
-           strerror(errno), path.c_str());
-  XPLMDebugString(line);
+  const std::string reason = strerror(errno);
+  const std::string line =
+      std::string("XPOV: settings not saved (") + step + " failed: " + reason + "): " + path;
+  LogLine(line.c_str(), false);
 }
 
 }  // namespace

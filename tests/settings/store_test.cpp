@@ -235,3 +235,17 @@ TEST_F(Store, TraceLineOnlyAtDebugOne) {
   Read("CONFIG", "Long", longValue.c_str());
   EXPECT_EQ(strlen(xpov::Shell().statusText), size_t{xpov::kStatusTextSize - 1});
 }
+
+// Whatever their length, log lines reach Log.txt whole and end their line, so the next
+// line never runs on behind a cut one.
+TEST_F(Store, LongLogLinesStayWholeAndEnded) {
+  xpov::Shell().debugLevel = 1;
+  const std::string longDefault(900, 'd');
+  Read("CONFIG", "Missing", longDefault.c_str());
+  xpov::LogLine(std::string(700, 'm').c_str(), false);
+  xpov::LogLine("next", false);
+  const std::string log = xpsim::LogText();
+  EXPECT_NE(log.find("default: " + std::string(900, 'd') + " \n"), std::string::npos);
+  EXPECT_NE(log.find("\n" + std::string(700, 'm') + "\nnext\n"), std::string::npos);
+  EXPECT_EQ(strlen(xpov::Shell().statusText), size_t{xpov::kStatusTextSize - 1});
+}
