@@ -548,6 +548,9 @@ void Replug(std::string_view unit, std::string path) {
   }
   d->present = true;
   ++d->generation;
+  // A module powers up dark: it shows nothing until it is sent something again. What it
+  // was sent before stays in its history and counts.
+  d->last.clear();
   vbus::PostNotice(bus, *d, true);
 }
 

@@ -56,7 +56,8 @@ XPSIM_API void ResetBus();
 // path is held by a unit that is plugged in.
 XPSIM_API std::string Plug(std::string_view model, std::string path = {}, std::string name = {});
 // Plugs an unplugged unit in again, on its old path or on the one given. Its switch and
-// lever positions and the record of what it was sent survive.
+// lever positions and the record of what it was sent survive, but it comes back dark, as
+// a module does at power-up: nothing shows until it is sent something again.
 XPSIM_API void Replug(std::string_view unit, std::string path = {});
 // Pulls the unit out: blocked reads return gone, its handles stop working, opens fail.
 XPSIM_API void Unplug(std::string_view unit);
