@@ -28,15 +28,17 @@ bool StartsWith(const char* text, char c) { return text[0] == c; }
 void Trace(const char* fileName, int found, const std::string& header, const char* key,
            const char* value, const char* defaultValue) {
   if (Shell().debugLevel != 1) return;
-  const char* const format = "file: %s, found: %d, section: %s, key: %s, value: %s, default: %s \n";
-  const int n =
-      snprintf(nullptr, 0, format, fileName, found, header.c_str(), key, value, defaultValue);
-  if (n < 0) return;
-  // Sized to the whole line, so Log.txt never gets a cut one (the overlay cuts its copy).
-  std::string line(static_cast<size_t>(n) + 1, '\0');
-  snprintf(line.data(), line.size(), format, fileName, found, header.c_str(), key, value,
-           defaultValue);
-  line.resize(static_cast<size_t>(n));
+  // Built whole, so Log.txt never gets a cut line (the overlay cuts its own copy).
+  std::string line = "file: ";
+  line += fileName;
+  line += found ? ", found: 1" : ", found: 0";
+  line += ", section: " + header + ", key: ";
+  line += key;
+  line += ", value: ";
+  line += value;
+  line += ", default: ";
+  line += defaultValue;
+  line += " \n";
   SetStatusText(line.c_str());
   XPLMDebugString(line.c_str());
 }
