@@ -30,6 +30,7 @@ constexpr SwitchRow ids(int id, SwitchRowKind kind, int id0, int id1 = 0,
 // Key and command ids are the simulator's own (XPLMCommandKeyStroke, XPLMCommandButton*).
 constexpr int kKeyElevTrimDown = 71;
 constexpr int kKeyElevTrimUp = 72;
+constexpr int kKeyAutopilotGps = 13;
 constexpr int kKeyTransponderIdent = 93;
 constexpr int kCommandNone = 0;
 constexpr int kCommandAllStarters = 1;
@@ -37,6 +38,12 @@ constexpr int kCommandFirstStarter = 2;  // engine n: n + 1
 constexpr int kCommandFlapsUp = 47;
 constexpr int kCommandFlapsDown = 48;
 constexpr int kCommandAutopilotDisengage = 59;
+static_assert(kKeyAutopilotGps == xplm_key_otto_gps && kKeyElevTrimDown == xplm_key_elvtrimD &&
+              kKeyElevTrimUp == xplm_key_elvtrimU && kKeyTransponderIdent == xplm_key_tranID);
+static_assert(kCommandNone == xplm_joy_nothing && kCommandAllStarters == xplm_joy_start_all &&
+              kCommandFirstStarter == xplm_joy_start_0 && kCommandFlapsUp == xplm_joy_flapsup &&
+              kCommandFlapsDown == xplm_joy_flapsdn &&
+              kCommandAutopilotDisengage == xplm_joy_ott_dis);
 
 constexpr const char* kAudioPanel = "sim/cockpit/switches/audio_panel_out";
 
@@ -55,7 +62,10 @@ const SwitchRow kSwitchRows[] = {
     dataref(AP_IAS_HOLD, "xpov/autopilot/asi_hold", 0, 1),
     dataref(AP_IAS_MACH_SEL, "xpov/autopilot/asi_is_mach", 0, 1),
     dataref(AP_BC_HOLD, "sim/cockpit/autopilot/backcourse_on", 0, 1),
-    dataref(AP_GPS_HOLD, "sim/cockpit/autopilot/heading_mode", 0, 14),
+    // X-Plane lets no plugin write heading_mode, so GPS mode is toggled with the
+    // simulator's own key and the LED reads the mode back (14: GPS).
+    {AP_GPS_HOLD, AP_GPS_HOLD, SwitchRowKind::KeyReadBack, "sim/cockpit/autopilot/heading_mode",
+     nullptr, 0, 14, kInt, kKeyAutopilotGps, 0, false},
     dataref(AP_HDG_HOLD, "xpov/autopilot/heading_hold", 0, 1),
     dataref(AP_NAV1_HOLD, "sim/cockpit/autopilot/approach_selector", 0, 20),
     dataref(AP_VS_HOLD, "xpov/autopilot/vvi_climb", 0, 1),

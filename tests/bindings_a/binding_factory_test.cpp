@@ -284,6 +284,8 @@ TEST_F(FactoryTest, CommandAndKeyRows) {
       {ELEV_TRIM_NOSE_UP, "TRTR", {}, {72, 72}},
       {ELEV_TRIM_NOSE_DOWN, "TR", {}, {71}},
       {XPDR_IDENT, "TRTR", {}, {93, 93}},
+      {AP_GPS_HOLD, "TRTR", {}, {13, 13}},
+      {AP_GPS_HOLD, "10", {}, {13, 13}},
       {ENG_3_START, "TR", {{4, true}, {4, false}}, {}},
       {ENG_1_START, "10", {{2, true}, {2, false}}, {}},
       {ENG_8_START, "TR", {{9, true}, {9, false}}, {}},
@@ -343,6 +345,29 @@ TEST_F(FactoryTest, TransponderIdentLightsWhileIdenting) {
   EXPECT_EQ(value(mode), 2);
   stby.act(SwitchAction::Off);
   EXPECT_EQ(value(mode), 1);
+}
+
+// Key rows on variables no plugin may write: the LED follows the variable.
+TEST_F(FactoryTest, KeyRowsReadTheirStateBack) {
+  const struct {
+    int id;
+    const char* path;
+    int on;
+    int other;
+  } cases[] = {
+      {XPDR_IDENT, "sim/cockpit/radios/transponder_id", 1, 0},
+      {AP_GPS_HOLD, "sim/cockpit/autopilot/heading_mode", 14, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(functionName(c.id));
+    set(c.path, c.on);
+    SwitchBinding b = button(c.id);
+    EXPECT_EQ(b.kind(), SwitchBindingKind::CommandOrKey);
+    EXPECT_EQ(b.state(), 1);
+    set(c.path, c.other);
+    b.refreshState();
+    EXPECT_EQ(b.state(), 0);
+  }
 }
 
 TEST_F(FactoryTest, AutopilotModesToggleThroughThePublishedDatarefs) {
