@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "bindings/binding_factory.h"
 #include "bindings/power.h"
@@ -246,6 +247,34 @@ TEST(DisplayFunctionTable, EveryDisplayIdHasOneRow) {
   for (int id = ADF1_ACTIVE; id <= DECISION_HEIGHT; ++id) EXPECT_NE(findDisplayFunction(id), nullptr);
   for (int id : {NADA, MAP_RANGE, MAX_AVIONIC, FUNC_INST, FUNC_AP, BATTERY_MASTER, FLAPS}) {
     EXPECT_EQ(findDisplayFunction(id), nullptr) << id;
+  }
+}
+
+// Every variable a display shows is a scalar the simulator publishes (the rotor trim is gone
+// from X-Plane 12), writable for the knobs and commits, so a mistyped path cannot hide
+// behind an inert display.
+TEST_F(DisplayValueTest, EveryDisplayPathIsPublishedAsAScalar) {
+  for (const char* profile : {"xp11", "xp12"}) {
+    UseProfile(profile);
+    for (const DisplayFunction& row : kDisplayFunctions) {
+      SCOPED_TRACE(std::string(profile) + " " + functionName(row.id));
+      if (row.dataref[0] == '\0') {
+        EXPECT_EQ(row.id, DISP_BRIGHTNESS);
+        continue;
+      }
+      const std::string path = row.dataref;
+      if (path == "sim/flightmodel/controls/rot_trim" && std::string(profile) == "xp12") {
+        EXPECT_FALSE(xpsim::HasDataref(path));
+        continue;
+      }
+      ASSERT_TRUE(xpsim::HasDataref(path)) << path;
+      EXPECT_EQ(xpsim::DatarefSize(path), 1) << path;
+      EXPECT_NE(xpsim::DatarefTypes(path) & (xplmType_Int | xplmType_Float), 0) << path;
+      EXPECT_TRUE(xpsim::DatarefWritable(path)) << path;
+      DisplayValue value;
+      ASSERT_TRUE(bindDisplayFunction(value, row.id));
+      EXPECT_NE(value.dataref(), nullptr) << path;
+    }
   }
 }
 
