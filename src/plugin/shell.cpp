@@ -1,6 +1,7 @@
 #include "plugin/shell.h"
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -28,19 +29,22 @@ void LogLine(const char* text, bool showOnOverlay) {
 namespace {
 std::mutex gQueuedMutex;
 std::vector<std::string> gQueued;
+std::atomic<bool> gQueuedAny{false};  // lets the every-frame flush skip the lock
 constexpr size_t kMaxQueuedLines = 64;  // a flood of device messages must not grow memory
 }  // namespace
 
 void QueueLogLine(const char* text) {
   std::lock_guard<std::mutex> lock(gQueuedMutex);
   if (gQueued.size() < kMaxQueuedLines) gQueued.emplace_back(text);
+  gQueuedAny.store(true, std::memory_order_release);
 }
 
 void FlushQueuedLog() {
+  if (!gQueuedAny.load(std::memory_order_acquire)) return;
   std::vector<std::string> lines;
   {
     std::lock_guard<std::mutex> lock(gQueuedMutex);
-    if (gQueued.empty()) return;
+    gQueuedAny.store(false, std::memory_order_relaxed);
     lines.swap(gQueued);
   }
   for (const std::string& line : lines) LogLine(line.c_str(), false);

@@ -1,1 +1,0 @@
-// Placeholder so a subsystem without sources still forms a library.
