@@ -5,7 +5,7 @@ function(xpov_subsystem name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_library(${name} OBJECT ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC Threads::Threads ${ARGN})
+  target_link_libraries(${name} PUBLIC xpov_base Threads::Threads ${ARGN})
 endfunction()
 
 # A GoogleTest executable registered with ctest.

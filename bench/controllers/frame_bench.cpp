@@ -18,13 +18,14 @@
 
 #include "bindings/autopilot_datarefs.h"
 #include "bindings/power.h"
-#include "controllers/framework.h"
+#include "controllers/collections.h"
+#include "controllers/event_queue.h"
+#include "controllers/unit_config.h"
 #include "device/ovdev.h"
 #include "plugin/frame_loop.h"
 #include "plugin/shell.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
-#include "settings/unit_config.h"
 #include "xpsim/sim.h"
 
 // ---- Counting ---------------------------------------------------------------------
@@ -110,6 +111,9 @@ void SetUpRig(bool full) {
   forgetPowerDatarefs();
   RegisterAutopilotDatarefs();
   Shell() = ShellState{};
+    SetDebugLevel(0);
+    SetLogSink(XPLMDebugString);
+    SetStatusSink(SetStatusText);
   OVDev_CloseAll();
   for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
   if (full) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bindings/convert.h"
+#include "base/numbers.h"
 
 namespace xpov {
 
@@ -60,21 +60,6 @@ bool formatDisplayText(DisplayFormat format, double v, bool isMach, int level, c
   return false;
 }
 
-int parseLeadingInt(const char* text) {
-  if (text == nullptr) return 0;
-  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = (*text++ == '-');
-  int64_t magnitude = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    magnitude = magnitude * 10 + (*text - '0');
-    if (magnitude > int64_t{INT_MAX} + 1) magnitude = int64_t{INT_MAX} + 1;
-  }
-  const int64_t value = negative ? -magnitude : magnitude;
-  if (value > INT_MAX) return INT_MAX;
-  return static_cast<int>(value);
-}
-
 bool parseDisplayText(DisplayFormat format, const char* text, double* value) {
   if (text == nullptr || value == nullptr) return false;
   switch (format) {
@@ -82,13 +67,13 @@ bool parseDisplayText(DisplayFormat format, const char* text, double* value) {
     case DisplayFormat::ThreeDigits:
     case DisplayFormat::FourDigits:
     case DisplayFormat::FiveDigits:
-      *value = parseLeadingInt(text);
+      *value = ParseLeadingInt(text);
       return true;
     case DisplayFormat::Frequency: {
       // "118.50": MHz before the point, hundredths from the fifth character on. A text too
       // short to have a fifth character has no hundredths.
-      const int64_t mhz = parseLeadingInt(text);
-      const int64_t hundredths = strnlen(text, 5) > 4 ? parseLeadingInt(text + 4) : 0;
+      const int64_t mhz = ParseLeadingInt(text);
+      const int64_t hundredths = strnlen(text, 5) > 4 ? ParseLeadingInt(text + 4) : 0;
       *value = static_cast<double>(mhz * 100 + hundredths);
       return true;
     }
@@ -97,10 +82,10 @@ bool parseDisplayText(DisplayFormat format, const char* text, double* value) {
       *value = strtod(text, nullptr);
       return true;
     case DisplayFormat::Tenths:
-      *value = parseLeadingInt(text) * 0.1;
+      *value = ParseLeadingInt(text) * 0.1;
       return true;
     case DisplayFormat::MapRange: {
-      int n = parseLeadingInt(text) / 10;
+      int n = ParseLeadingInt(text) / 10;
       int halvings = 0;
       while (n > 1) {
         n /= 2;

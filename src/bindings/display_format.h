@@ -35,8 +35,4 @@ bool formatDisplayText(DisplayFormat format, double v, bool isMach, int level, c
 // DeviceBrightness).
 bool parseDisplayText(DisplayFormat format, const char* text, double* value);
 
-// atoi without its undefined overflow: leading blanks, optional sign, digits; saturates
-// to the int range; 0 when there are no digits.
-int parseLeadingInt(const char* text);
-
 }  // namespace xpov

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "bindings/binding_factory.h"
-#include "bindings/convert.h"
-#include "controllers/framework.h"
+#include "base/numbers.h"
+#include "controllers/collections.h"
 #include "device/ovdev.h"
 
 namespace xpov {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "bindings/convert.h"
+#include "base/numbers.h"
 #include "bindings/radio_select.h"
 
 namespace xpov {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bindings/convert.h"
+#include "base/numbers.h"
 #include "bindings/display_value.h"
 
 namespace xpov {

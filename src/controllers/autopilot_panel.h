@@ -4,7 +4,7 @@
 // displays and LEDs stay as they are.
 #pragma once
 
-#include "controllers/framework.h"
+#include "controllers/controller.h"
 
 namespace xpov {
 

@@ -4,13 +4,16 @@
 // controls do nothing and the gear lights stay as they are.
 #pragma once
 
-#include "controllers/framework.h"
+#include "controllers/controller.h"
 
 namespace xpov {
 
 class OVGTWController : public InertController<ModuleController> {
  public:
   using InertController<ModuleController>::InertController;
+
+  // The section's "WHEEL_GAIN" too.
+  void Configure(const UnitConfiguration& config) override;
 
   // Multiplier of wheel counts, 1 to 10.
   void SetWheelGain(int gain) { wheelGain_ = gain < 1 ? 1 : gain > 10 ? 10 : gain; }
@@ -23,6 +26,9 @@ class OVGTWController : public InertController<ModuleController> {
 class OVTL6Controller : public InertController<ModuleController> {
  public:
   using InertController<ModuleController>::InertController;
+
+  // The section's throttle zones too.
+  void Configure(const UnitConfiguration& config) override;
 
   // Binds every lever again (the user's aircraft changed).
   void ReapplyLeverFunctions() {}
@@ -41,5 +47,8 @@ class OVTL6Controller : public InertController<ModuleController> {
   float beta_ = -1.0f;
   float power_ = 1.0f;
 };
+
+// Rebinds every throttle-quadrant lever after the user's aircraft was loaded.
+void ReapplyAllLeverFunctions();
 
 }  // namespace xpov

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "bindings/binding_factory.h"
+#include "controllers/collections.h"
 #include "device/ovdev.h"
 
 namespace xpov {
@@ -77,7 +78,7 @@ void LedPanelController::ReadInputState() {
   // Under the input lock, so a report decoded meanwhile is compared either with the old
   // state or with the new one, never with a mix. The device layer calls the callback
   // after it has let go of its own unit lock, so taking that one inside is safe.
-  std::lock_guard<InputLock> guard(inputLock_);
+  std::lock_guard<std::mutex> guard(inputLock_);
   uint8_t bits = bits_;
   readBits(bits);
   bits_ = bits;
@@ -89,7 +90,7 @@ void LedPanelController::Refresh() {
 
 int LedPanelController::DecodeReport(const uint8_t* record, ControlChange* changes,
                                      int capacity) {
-  std::lock_guard<InputLock> guard(inputLock_);
+  std::lock_guard<std::mutex> guard(inputLock_);
   return DecodeBitChanges(record[0], bits_, 0, changes, capacity, 0);
 }
 
@@ -143,7 +144,7 @@ void OVKB12Controller::sendLeds(uint8_t mask) { OVDev_KB12_SetLeds(unitIndex_, m
 
 int OVKB12Controller::DecodeReport(const uint8_t* record, ControlChange* changes,
                                    int capacity) {
-  std::lock_guard<InputLock> guard(inputLock_);
+  std::lock_guard<std::mutex> guard(inputLock_);
   int found = 0;
   for (int k = 0; k < 4; ++k) {
     const int16_t count = ReadI16(record + 2 * k);

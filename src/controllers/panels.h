@@ -4,7 +4,7 @@
 
 #include "bindings/display_value.h"
 #include "bindings/switch_binding.h"
-#include "controllers/framework.h"
+#include "controllers/controller.h"
 
 namespace xpov {
 

@@ -2,7 +2,7 @@
 // tests of the bindings can put their own radios behind the same seam.
 #include "bindings/radio_select.h"
 
-#include "controllers/framework.h"
+#include "controllers/collections.h"
 
 namespace xpov {
 

@@ -1,6 +1,26 @@
 #include "controllers/radios.h"
 
+#include "bindings/catalogue.h"
+#include "controllers/unit_config.h"
+
 namespace xpov {
+
+void OVR1Controller::Configure(const UnitConfiguration& config) {
+  const int id = config.assignmentCount > 0 ? config.assignments[0].functionId : NADA;
+  if (id == NADA) return;
+  Attach(static_cast<uint16_t>(config.unitIndex));
+  SelectFunction(id);
+  Refresh();
+}
+
+void OVR8Controller::Configure(const UnitConfiguration& config) {
+  Attach(static_cast<uint16_t>(config.unitIndex));
+  int modes[kModes] = {};
+  for (int i = 0; i < config.assignmentCount && i < kModes; ++i)
+    modes[i] = config.assignments[i].functionId;
+  SelectFunction(SetModeFunctions(modes));
+  Refresh();
+}
 
 int OVR8Controller::SetModeFunctions(const int functions[kModes]) {
   for (int i = 0; i < kModes; ++i) modeFunctions_[i] = functions[i];

@@ -5,7 +5,7 @@
 // but their knobs and buttons do nothing and their displays stay as they are.
 #pragma once
 
-#include "controllers/framework.h"
+#include "controllers/controller.h"
 
 namespace xpov {
 
@@ -20,6 +20,8 @@ class InertRadioController : public InertController<RadioController> {
 class OVR1Controller : public InertRadioController {
  public:
   using InertRadioController::InertRadioController;
+  // A cleared function leaves the radio as it is (it may show what a button chose).
+  void Configure(const UnitConfiguration& config) override;
 };
 
 class OVR8Controller : public InertRadioController {
@@ -27,6 +29,9 @@ class OVR8Controller : public InertRadioController {
   using InertRadioController::InertRadioController;
 
   static constexpr int kModes = 8;
+
+  // The eight keys are the modes' functions; the current mode survives the reload.
+  void Configure(const UnitConfiguration& config) override;
 
   // Stores the functions of modes 1 to 8 (0 for an empty mode) and settles the current
   // mode: it stays if it has a function, else the next mode with one (wrapping), else

@@ -2,6 +2,7 @@
 // thread and are serialised with Open and CloseAll by the lifecycle lock.
 #include <mutex>
 
+#include "base/guard.h"
 #include "device/registry.h"
 
 namespace xpov::device {
@@ -18,8 +19,12 @@ void Arrival(Layer& layer, const hid::DeviceInfo& device) {
     UnitDriver* driver = layer.tables[row][known].load(std::memory_order_acquire);
     driver->stop();
     driver->setPath(device.path);
-    driver->start();
-    driver->setPresent(true);
+    // Without its threads the unit stays unplugged, in its slot, until it comes again.
+    if (Guarded("restarting a unit", false, [&] {
+          driver->start();
+          return true;
+        }))
+      driver->setPresent(true);
     return;
   }
   const int slot = FirstFreeSlot(row, kModels[row].hotplugSlots);
@@ -53,13 +58,16 @@ void Removal(Layer& layer, const hid::DeviceInfo& device) {
 }  // namespace
 
 void HandleDeviceNotice(bool arrived, const hid::DeviceInfo& device) {
-  Layer& layer = TheLayer();
-  std::lock_guard<std::mutex> lock(layer.lifecycle);
-  if (layer.backend == nullptr) return;
-  if (arrived)
-    Arrival(layer, device);
-  else
-    Removal(layer, device);
+  // The backend's monitor thread: a failure costs this notice, not later ones.
+  Guarded(arrived ? "a device arrival" : "a device removal", [&] {
+    Layer& layer = TheLayer();
+    std::lock_guard<std::mutex> lock(layer.lifecycle);
+    if (layer.backend == nullptr) return;
+    if (arrived)
+      Arrival(layer, device);
+    else
+      Removal(layer, device);
+  });
 }
 
 }  // namespace xpov::device

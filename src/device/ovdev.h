@@ -144,6 +144,17 @@ int32_t OVDev_CloseAll();
 // 1 registered (replacing any earlier callback), 0 refused (null; nothing changes).
 int32_t OVDev_SetInputCallback(OVDev_InputCallback callback);
 
+// Units placed in a slot while the layer is open (plugged in later, or found by Open).
+// Any thread. A count that changes whenever a unit is placed, so a caller can look
+// cheaply whether anything arrived.
+uint32_t OVDev_UnitArrivals();
+// Bit i set for every slot i of that model given a unit since the last call; the bits
+// are cleared by the call. 0 for unknown codes.
+uint32_t OVDev_TakeNewUnits(int32_t model);
+// One past the highest slot of that model holding a unit, present or unplugged; 0 for
+// unknown codes.
+int32_t OVDev_UnitSlots(int32_t model);
+
 // ---------------------------------------------------------------------------------------
 // Per-model operations. Unit indexes count from 0. Texts are zero-terminated; a null text
 // blanks the display. Outputs named delta are cleared by the read; a null output is

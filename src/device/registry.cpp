@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "base/guard.h"
 #include "device/codecs.h"
 #include "device/hid/backend_select.h"
 #include "device/ovdev.h"
@@ -169,11 +170,17 @@ int FirstFreeSlot(int row, int limit) {
   return -1;
 }
 
-void PlaceUnit(int row, int slot, const hid::DeviceInfo& device) {
+bool PlaceUnit(int row, int slot, const hid::DeviceInfo& device) {
   Layer& layer = TheLayer();
-  auto* driver = new UnitDriver(kModels[row], *layer.backend, device, slot, &DispatchInput);
+  UnitDriver* driver = Guarded("placing a unit", static_cast<UnitDriver*>(nullptr), [&] {
+    return new UnitDriver(kModels[row], *layer.backend, device, slot, &DispatchInput);
+  });
+  if (driver == nullptr) return false;
   driver->setPresent(true);
   layer.tables[row][slot].store(driver, std::memory_order_release);
+  layer.newUnits[row].fetch_or(1u << slot, std::memory_order_acq_rel);
+  layer.arrivals.fetch_add(1, std::memory_order_acq_rel);
+  return true;
 }
 
 }  // namespace xpov::device
@@ -216,6 +223,7 @@ int32_t OVDev_CloseAll() {
         // Empty the slot, then stop the driver: its writer sends what is still queued.
         delete layer.tables[row][slot].exchange(nullptr, std::memory_order_acq_rel);
       }
+      layer.newUnits[row].store(0, std::memory_order_release);
     }
     layer.moduleInstance = nullptr;
   }
@@ -223,6 +231,22 @@ int32_t OVDev_CloseAll() {
   InputCallbackLock& cb = Callback();
   std::lock_guard<TimedLock> lock(cb.mutex);
   cb.callback.store(nullptr, std::memory_order_release);
+  return 0;
+}
+
+uint32_t OVDev_UnitArrivals() { return TheLayer().arrivals.load(std::memory_order_acquire); }
+
+uint32_t OVDev_TakeNewUnits(int32_t model) {
+  const int row = ModelRowOfCode(model);
+  if (row < 0) return 0;
+  return TheLayer().newUnits[row].exchange(0, std::memory_order_acq_rel);
+}
+
+int32_t OVDev_UnitSlots(int32_t model) {
+  const int row = ModelRowOfCode(model);
+  if (row < 0) return 0;
+  for (int slot = kModels[row].slots; slot > 0; --slot)
+    if (SlotDriver(row, slot - 1) != nullptr) return slot;
   return 0;
 }
 

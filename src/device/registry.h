@@ -18,6 +18,8 @@ struct Layer {
   // slot until CloseAll, so they never wait behind a driver being stopped.
   std::mutex lifecycle;
   std::atomic<UnitDriver*> tables[kModelCount][kMaxSlots] = {};
+  std::atomic<uint32_t> newUnits[kModelCount] = {};  // slots placed since the last look
+  std::atomic<uint32_t> arrivals{0};
   hid::Backend* backend = nullptr;
   void* moduleInstance = nullptr;
   bool monitoring = false;
@@ -42,6 +44,7 @@ int SlotOfIdentity(int row, const std::string& identity);
 // First empty slot among slots 0 .. limit-1, or -1.
 int FirstFreeSlot(int row, int limit);
 // Creates the unit's driver (it opens the device and starts) and publishes it in the slot.
-void PlaceUnit(int row, int slot, const hid::DeviceInfo& device);
+// A unit that cannot be placed (no thread to be had) leaves the slot empty: false.
+bool PlaceUnit(int row, int slot, const hid::DeviceInfo& device);
 
 }  // namespace xpov::device

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/guard.h"
 #include "device/ovdev.h"
 
 namespace xpov::device {
@@ -99,9 +100,20 @@ void UnitDriver::begin(bool initialRead) {
     length = length > 0 ? std::min(length, kMaxInputLength) : kUnknownInputLength;
     length = std::max(length, static_cast<int>(model_.inputBytes));
   }
-  reader_ = std::thread(&UnitDriver::readerLoop, this, working, length);
-  if (model_.writer != WriterKind::kNone)
-    writer_ = std::thread(&UnitDriver::writerLoop, this, working, currentPath);
+  try {
+    // The outer guards are the last net: a thread that ends by an exception ends the
+    // process. Inside, each read and each write has its own.
+    reader_ = std::thread([this, working, length] {
+      Guarded("a unit's reader", [&] { readerLoop(working, length); });
+    });
+    if (model_.writer != WriterKind::kNone)
+      writer_ = std::thread([this, working, currentPath] {
+        Guarded("a unit's writer", [&] { writerLoop(working, currentPath); });
+      });
+  } catch (...) {
+    stop();  // a reader already running must not outlive this driver
+    throw;
+  }
 }
 
 void UnitDriver::stop() {
@@ -162,7 +174,9 @@ void UnitDriver::readerLoop(hid::Device* device, int length) {
   }
   std::vector<uint8_t> buffer(static_cast<size_t>(length), 0);
   while (!stopRequested()) {
-    const int n = device->read(buffer.data(), length);
+    // A backend that throws is treated as a read that failed for now.
+    const int n = Guarded("reading a unit", int{hid::kReadError},
+                          [&] { return device->read(buffer.data(), length); });
     if (n > 0) {
       if (stopRequested()) break;
       // Decoders read fixed positions: what a short report did not deliver reads as 0.
@@ -173,7 +187,7 @@ void UnitDriver::readerLoop(hid::Device* device, int length) {
         std::lock_guard<std::mutex> lock(mu_);
         std::memcpy(state_.data(), record.data(), model_.recordSize);
       }
-      sink_(model_.code, unitIndex_, record.data());
+      Guarded("the input callback", [&] { sink_(model_.code, unitIndex_, record.data()); });
     } else if (n == hid::kReadGone || n == hid::kReadWoken) {
       waitForStop(-1);  // nothing more will come from this handle
       break;
@@ -247,13 +261,16 @@ void UnitDriver::writerLoop(hid::Device* working, std::string path) {
     refill();
     lock.unlock();
 
-    hid::Device* target = working;
-    if (own) {
-      if (!ownDevice) ownDevice = openChecked(path);
-      target = ownDevice.get();
-    }
     if (model_.writer == WriterKind::kOwnRdu) ++rduAttempts_;
-    const bool sent = target != nullptr && target->sendFeature(report.bytes, report.length);
+    // A backend that throws is treated as a report that did not go out.
+    const bool sent = Guarded("writing to a unit", false, [&] {
+      hid::Device* target = working;
+      if (own) {
+        if (!ownDevice) ownDevice = openChecked(path);
+        target = ownDevice.get();
+      }
+      return target != nullptr && target->sendFeature(report.bytes, report.length);
+    });
     if (!sent && own) ownDevice.reset();  // reopened for the next attempt
 
     lock.lock();
@@ -280,7 +297,9 @@ void UnitDriver::sendDrained(hid::Device* working, std::unique_lock<std::mutex>&
     if (queue_.empty()) return;
     const Report report = queue_.popFront();
     lock.unlock();
-    const bool sent = working != nullptr && working->sendFeature(report.bytes, report.length);
+    const bool sent = Guarded("writing to a unit", false, [&] {
+      return working != nullptr && working->sendFeature(report.bytes, report.length);
+    });
     lock.lock();
     if (!sent) {
       queue_.clear();

@@ -1,10 +1,16 @@
-// The five entry points X-Plane calls. They only build up and tear down the rest.
+// The five entry points X-Plane calls. They only build up and tear down the rest; none
+// lets an exception reach X-Plane.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <exception>
 
+#include "base/guard.h"
+#include "base/log.h"
+#include "base/numbers.h"
 #include "bindings/autopilot_datarefs.h"
-#include "controllers/framework.h"
+#include "controllers/collections.h"
+#include "controllers/event_queue.h"
+#include "controllers/gear_throttle.h"
 #include "device/hid/hidraw.h"
 #include "device/ovdev.h"
 #include "plugin/frame_loop.h"
@@ -12,6 +18,7 @@
 #include "plugin/shell.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
+#include "settings/unit_settings.h"
 #include "ui/assign_window.h"
 
 using namespace xpov;
@@ -27,16 +34,8 @@ void BuildMenu() {
   XPLMAppendMenuItem(menu, "Assign Functions", reinterpret_cast<void*>(intptr_t{1}), 1);
 }
 
-int LeadingInteger(const char* text) {
-  const long v = strtol(text, nullptr, 10);
-  if (v > 1000000) return 1000000;
-  if (v < -1000000) return -1000000;
-  return static_cast<int>(v);
-}
-
-}  // namespace
-
-XPOV_PLUGIN_ENTRY int XPluginStart(char* outName, char* outSig, char* outDesc) {
+void Start(char* outName, char* outSig, char* outDesc) {
+  SetLogSink(XPLMDebugString);
   ShellState& s = Shell();
   int xplm = 0;
   XPLMHostApplicationID host = 0;
@@ -51,20 +50,14 @@ XPOV_PLUGIN_ENTRY int XPluginStart(char* outName, char* outSig, char* outDesc) {
   RegisterAutopilotDatarefs();
 
   char debug[kSettingValueSize];
-  ReadSetting("XPOV.ini", "CONFIG", "Debug", debug, "0");
-  s.debugLevel = LeadingInteger(debug);
+  ReadSetting(kSettingsFile, "CONFIG", "Debug", debug, "0");
+  SetDebugLevel(ParseLeadingInt(debug));
 
+  SetStatusSink(SetStatusText);
   CreateStatusOverlay();
-  return 1;
 }
 
-XPOV_PLUGIN_ENTRY void XPluginStop(void) {
-  CloseAssignWindow();
-  UnregisterAutopilotDatarefs();
-  DestroyStatusOverlay();
-}
-
-XPOV_PLUGIN_ENTRY int XPluginEnable(void) {
+void Enable() {
   ShellState& s = Shell();
   // Device messages (a module without access rights, say) go to Log.txt, not stderr.
   hid::SetHidrawLog(QueueLogLine);
@@ -76,19 +69,68 @@ XPOV_PLUGIN_ENTRY int XPluginEnable(void) {
   XPLMRegisterFlightLoopCallback(HalfSecondCallback, 0.5f, nullptr);
   XPLMRegisterFlightLoopCallback(EveryFrameCallback, -1.0f, nullptr);
   if (s.configurationLoaded) RefreshAllControllers();
-  return 1;
+}
+
+}  // namespace
+
+XPOV_PLUGIN_ENTRY int XPluginStart(char* outName, char* outSig, char* outDesc) {
+  try {
+    Start(outName, outSig, outDesc);
+    return 1;
+  } catch (const std::exception& e) {
+    // X-Plane shows the description of a plugin that did not start.
+    snprintf(outDesc, 256, "Ovrilo plugin could not start: %s", e.what());
+  } catch (...) {
+    snprintf(outDesc, 256, "%s", "Ovrilo plugin could not start");
+  }
+  Guarded("XPluginStart", [] {
+    UnregisterAutopilotDatarefs();
+    DestroyStatusOverlay();
+    LogLine("XPOV: the plugin could not start", false);
+  });
+  return 0;
+}
+
+XPOV_PLUGIN_ENTRY void XPluginStop(void) {
+  Guarded("XPluginStop", [] {
+    CloseAssignWindow();
+    UnregisterAutopilotDatarefs();
+    DestroyStatusOverlay();
+    SetStatusSink(nullptr);
+    FlushQueuedLog();
+  });
+}
+
+XPOV_PLUGIN_ENTRY int XPluginEnable(void) {
+  const bool enabled = Guarded("XPluginEnable", false, [] {
+    Enable();
+    return true;
+  });
+  if (!enabled) {
+    // Back to disabled: X-Plane will not call XPluginDisable for a refused enable.
+    Guarded("XPluginEnable", [] {
+      XPLMUnregisterFlightLoopCallback(EveryFrameCallback, nullptr);
+      XPLMUnregisterFlightLoopCallback(HalfSecondCallback, nullptr);
+      OVDev_CloseAll();
+    });
+  }
+  FlushQueuedLog();
+  return enabled ? 1 : 0;
 }
 
 XPOV_PLUGIN_ENTRY void XPluginDisable(void) {
-  XPLMUnregisterFlightLoopCallback(EveryFrameCallback, nullptr);
-  XPLMUnregisterFlightLoopCallback(HalfSecondCallback, nullptr);
-  BlankAllControllers();
-  OVDev_CloseAll();
+  Guarded("XPluginDisable", [] {
+    XPLMUnregisterFlightLoopCallback(EveryFrameCallback, nullptr);
+    XPLMUnregisterFlightLoopCallback(HalfSecondCallback, nullptr);
+    BlankAllControllers();
+  });
+  // Even after a failure above: reader and writer threads must not outlive the enable.
+  Guarded("XPluginDisable", [] { OVDev_CloseAll(); });
   FlushQueuedLog();
 }
 
 XPOV_PLUGIN_ENTRY void XPluginReceiveMessage(XPLMPluginID from, int message, void* param) {
   if (from != XPLM_PLUGIN_XPLANE || message != XPLM_MSG_PLANE_LOADED) return;
   if (reinterpret_cast<intptr_t>(param) != 0) return;  // another aircraft than the user's
-  ReapplyAllLeverFunctions();
+  Guarded("XPluginReceiveMessage", [] { ReapplyAllLeverFunctions(); });
 }

@@ -1,33 +1,52 @@
 #include "plugin/frame_loop.h"
 
-#include "controllers/framework.h"
+#include "base/guard.h"
+#include "base/log.h"
+#include "controllers/collections.h"
+#include "controllers/event_queue.h"
+#include "controllers/unit_config.h"
 #include "plugin/overlay.h"
 #include "plugin/shell.h"
 
 namespace xpov {
 
-float EveryFrameCallback(float, float, int, void*) {
+namespace {
+
+void EveryFrame() {
   FlushQueuedLog();
+  // Modules plugged in since the last frame; configured once the first load has run.
+  if (AddArrivedUnits(Shell().configurationLoaded) > 0) FlushQueuedLog();
   if (DrainControlEvents() > 0) RefreshAllControllers();
-  return -1.0f;
 }
 
-float HalfSecondCallback(float, float, int, void*) {
+void HalfSecond() {
   ShellState& s = Shell();
   if (!s.configurationLoaded) {
-    LoadAllUnits();
+    // Set first: a load that fails part-way is not tried again every half second.
     s.configurationLoaded = true;
-    if (s.debugLevel != 0) return 0.5f;
+    LoadAllUnits();
+    if (DebugLevel() != 0) return;
     SetStatusText(kBanner);
   } else {
     RefreshAllControllers();
   }
-  if (s.debugLevel != 0) return 0.5f;  // the overlay stays for good
+  if (DebugLevel() != 0) return;  // the overlay stays for good
   if (s.overlayTicks >= 6) {
     DestroyStatusOverlay();
-    return 0.5f;
+    return;
   }
   ++s.overlayTicks;
+}
+
+}  // namespace
+
+float EveryFrameCallback(float, float, int, void*) {
+  Guarded("the every-frame callback", [] { EveryFrame(); });
+  return -1.0f;
+}
+
+float HalfSecondCallback(float, float, int, void*) {
+  Guarded("the half-second callback", [] { HalfSecond(); });
   return 0.5f;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugin/shell.h"
+#include "base/log.h"
 #include "sdk/xplm.h"
 
 namespace xpov {
@@ -27,7 +27,7 @@ bool StartsWith(const char* text, char c) { return text[0] == c; }
 
 void Trace(const char* fileName, int found, const std::string& header, const char* key,
            const char* value, const char* defaultValue) {
-  if (Shell().debugLevel != 1) return;
+  if (!Tracing()) return;
   // Built whole, so Log.txt never gets a cut line (the overlay cuts its own copy).
   std::string line = "file: ";
   line += fileName;
@@ -39,8 +39,8 @@ void Trace(const char* fileName, int found, const std::string& header, const cha
   line += ", default: ";
   line += defaultValue;
   line += " \n";
-  SetStatusText(line.c_str());
-  XPLMDebugString(line.c_str());
+  ShowStatus(line.c_str());
+  LogLine(line.c_str(), false);
 }
 
 void CopyValue(char* out, const char* text) {

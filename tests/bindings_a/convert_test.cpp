@@ -1,4 +1,4 @@
-#include "bindings/convert.h"
+#include "base/numbers.h"
 
 #include <gtest/gtest.h>
 

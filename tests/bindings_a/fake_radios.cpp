@@ -1,7 +1,9 @@
 #include "fake_radios.h"
 
 #include "bindings/radio_select.h"
-#include "controllers/framework.h"
+#include "controllers/collections.h"
+#include "controllers/event_queue.h"
+#include "controllers/unit_config.h"
 
 namespace xpov {
 namespace testing {

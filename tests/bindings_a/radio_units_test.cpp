@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "bindings/binding_factory.h"
-#include "controllers/framework.h"
+#include "controllers/collections.h"
+#include "controllers/event_queue.h"
+#include "controllers/unit_config.h"
 #include "device/ovdev.h"
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"

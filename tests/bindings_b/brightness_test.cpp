@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "bindings/display_value.h"
-#include "controllers/framework.h"
+#include "controllers/collections.h"
+#include "controllers/event_queue.h"
+#include "controllers/unit_config.h"
 #include "device/ovdev.h"
 #include "sim_fixture.h"
 #include "xpsim/vbus.h"

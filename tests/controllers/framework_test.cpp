@@ -8,12 +8,15 @@
 
 #include "bindings/catalogue.h"
 #include "bindings/power.h"
-#include "controllers/framework.h"
+#include "controllers/collections.h"
+#include "controllers/event_queue.h"
+#include "controllers/unit_config.h"
+#include "controllers/gear_throttle.h"
 #include "controllers/panels.h"
 #include "device/ovdev.h"
 #include "plugin/shell.h"
+#include "sdk/xplm.h"
 #include "settings/store.h"
-#include "settings/unit_config.h"
 #include "xpsim/sim.h"
 
 using namespace xpov;
@@ -29,6 +32,9 @@ class Framework : public ::testing::Test {
   void SetUp() override {
     xpsim::Reset();
     Shell() = ShellState{};
+    SetDebugLevel(0);
+    SetLogSink(XPLMDebugString);
+    SetStatusSink(SetStatusText);
     forgetPowerDatarefs();
     for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
     EventQueue().discardAll();
@@ -123,7 +129,7 @@ TEST_F(Framework, EnableDiscardsEventsLeftFromBeforeTheDisable) {
 }
 
 TEST_F(Framework, FullRingDropsAndTracesButKeepsUntakenButtonChanges) {
-  Shell().debugLevel = 1;
+  SetDebugLevel(1);
   ResizeControllers(kModelB8, 1);
   LoadAllUnits();
   // 16 reports of eight changes fill the ring.

@@ -7,7 +7,9 @@
 
 #include "bindings/catalogue.h"
 #include "bindings/power.h"
-#include "controllers/framework.h"
+#include "controllers/collections.h"
+#include "controllers/event_queue.h"
+#include "controllers/unit_config.h"
 #include "controllers/panels.h"
 #include "xpsim/sim.h"
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "controllers/framework.h"
+#include "controllers/collections.h"
+#include "controllers/event_queue.h"
+#include "controllers/unit_config.h"
 #include "controllers/panels.h"
 #include "device/ovdev.h"
 

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "bindings/catalogue.h"
-#include "controllers/framework.h"
+#include "controllers/collections.h"
+#include "controllers/event_queue.h"
+#include "controllers/unit_config.h"
 #include "controllers/radios.h"
 #include "plugin/shell.h"
+#include "sdk/xplm.h"
 #include "settings/store.h"
-#include "settings/unit_config.h"
 #include "xpsim/sim.h"
 
 using namespace xpov;
@@ -24,6 +26,9 @@ class UnitConfig : public ::testing::Test {
   void SetUp() override {
     xpsim::Reset();
     Shell() = ShellState{};
+    SetDebugLevel(0);
+    SetLogSink(XPLMDebugString);
+    SetStatusSink(SetStatusText);
   }
   static void Write(const std::string& text) {
     std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << text;
@@ -82,10 +87,12 @@ TEST_F(UnitConfig, EmptyFileGivesEachModelItsKeysAndDefaults) {
     SCOPED_TRACE(ModelToken(c.model));
     const UnitConfiguration config = Read(c.model, 3);
     EXPECT_EQ(Describe(config), c.expected);
-    EXPECT_EQ(config.wheelGain, 1);
-    EXPECT_FLOAT_EQ(config.throttleReverse, -1.0f);
-    EXPECT_FLOAT_EQ(config.throttleBeta, -1.0f);
-    EXPECT_FLOAT_EQ(config.reverserPower, 1.0f);
+    // Models without the key read 0 for it.
+    const bool gtw = c.model == kModelGTW, tl6 = c.model == kModelTL6;
+    EXPECT_EQ(config.Number("WHEEL_GAIN"), gtw ? 1.0f : 0.0f);
+    EXPECT_FLOAT_EQ(config.Number("THROTTLE_REVERSE"), tl6 ? -1.0f : 0.0f);
+    EXPECT_FLOAT_EQ(config.Number("THROTTLE_BETA"), tl6 ? -1.0f : 0.0f);
+    EXPECT_FLOAT_EQ(config.Number("REVERSER_POWER"), tl6 ? 1.0f : 0.0f);
   }
   UnitConfiguration unused;
   EXPECT_FALSE(ReadUnitConfiguration(kModelTRX, 0, &unused));
@@ -135,37 +142,6 @@ TEST_F(UnitConfig, WhichKeysMayNameARadioUnit) {
   EXPECT_EQ(Describe(Read(kModelR8, 0))[0], "1=COM1_ACTIVE@-1:-1");
 }
 
-TEST_F(UnitConfig, ParseRadioTargetTakesTheNumberRightBehindTheToken) {
-  struct Case {
-    const char* value;
-    bool parsed;
-    int model;
-    int unit;
-  };
-  const Case cases[] = {
-      {"OVR1_2_FUNC_COM2_STANDBY", true, 0, 1},
-      {"OVR8_1_FUNC_COM1_ACTIVE", true, 1, 0},
-      {"OVRDU_16_FUNC_NAV1_DUAL", true, 2, 15},
-      {"OVR8_0_FUNC_COM1_ACTIVE", true, 1, -1},  // no such unit: the binding finds none
-      {"OVR8__FUNC_COM1_ACTIVE", true, 1, -1},
-      {"OVR1_", true, 0, -1},
-      {"xOVR1_3_FUNC_XPDR", true, 0, -1},  // found, but the number is read from the start
-      {"OVRDU_99999999999999_FUNC_XPDR", true, 2, 2147483646},
-      {"COM1_ACTIVE", false, 7, 7},
-      {"OVB8_1_FUNC_COM1_ACTIVE", false, 7, 7},
-      {"", false, 7, 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    int model = 7, unit = 7;
-    EXPECT_EQ(ParseRadioTarget(c.value, &model, &unit), c.parsed);
-    EXPECT_EQ(model, c.model);
-    EXPECT_EQ(unit, c.unit);
-  }
-  int model = 7, unit = 7;
-  EXPECT_FALSE(ParseRadioTarget(nullptr, &model, &unit));
-}
-
 TEST_F(UnitConfig, WheelGainIsClampedAndThrottleZonesAreDecimals) {
   struct Case {
     const char* gain;
@@ -177,16 +153,16 @@ TEST_F(UnitConfig, WheelGainIsClampedAndThrottleZonesAreDecimals) {
     SCOPED_TRACE(c.gain);
     Write(std::string("[OVGTW_1]\nWHEEL_GAIN=") + c.gain + "\nFunctionW=AILERON_TRIM\n");
     const UnitConfiguration config = Read(kModelGTW, 0);
-    EXPECT_EQ(config.wheelGain, c.expected);
+    EXPECT_EQ(config.Number("WHEEL_GAIN"), c.expected);
     EXPECT_EQ(Describe(config)[0], "W=AILERON_TRIM@-1:-1");
   }
 
   Write("[OVTL6_2]\nTHROTTLE_REVERSE=0.25\nTHROTTLE_BETA=none\nREVERSER_POWER=nan\n"
         "FunctionC=ENG_2_THROTTLE\n");
   const UnitConfiguration tl6 = Read(kModelTL6, 1);
-  EXPECT_FLOAT_EQ(tl6.throttleReverse, 0.25f);
-  EXPECT_FLOAT_EQ(tl6.throttleBeta, 0.0f);
-  EXPECT_FLOAT_EQ(tl6.reverserPower, 0.0f);
+  EXPECT_FLOAT_EQ(tl6.Number("THROTTLE_REVERSE"), 0.25f);
+  EXPECT_FLOAT_EQ(tl6.Number("THROTTLE_BETA"), 0.0f);
+  EXPECT_FLOAT_EQ(tl6.Number("REVERSER_POWER"), 0.0f);
   EXPECT_EQ(Describe(tl6)[2], "C=ENG_2_THROTTLE@-1:-1");
 }
 
@@ -203,7 +179,7 @@ TEST_F(UnitConfig, NamesOutsideTheCatalogueMeanNoFunction) {
 }
 
 TEST_F(UnitConfig, EveryKeyIsOneTracedSettingsRead) {
-  Shell().debugLevel = 1;
+  SetDebugLevel(1);
   Write("[OVGTW_1]\nWHEEL_GAIN=4\n");
   const size_t before = xpsim::LogText().size();
   Read(kModelGTW, 0);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/shell.h"
+#include "sdk/xplm.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
 
@@ -42,6 +43,9 @@ class Store : public ::testing::Test {
   void SetUp() override {
     xpsim::Reset();
     xpov::Shell() = xpov::ShellState{};
+    xpov::SetDebugLevel(0);
+    xpov::SetLogSink(XPLMDebugString);
+    xpov::SetStatusSink(xpov::SetStatusText);
     path_ = SettingsFilePath("XPOV.ini");
     gFailRename = false;
   }
@@ -218,11 +222,11 @@ TEST_F(Store, FailedWriteLeavesTheOldFile) {
 
 TEST_F(Store, TraceLineOnlyAtDebugOne) {
   Put("[CONFIG]\nDebug=1\n");
-  xpov::Shell().debugLevel = 2;
+  xpov::SetDebugLevel(2);
   Read("CONFIG", "Debug");
   EXPECT_EQ(xpsim::LogText().find("found:"), std::string::npos);
 
-  xpov::Shell().debugLevel = 1;
+  xpov::SetDebugLevel(1);
   Read("CONFIG", "Debug", "0");
   const std::string expected =
       "file: XPOV.ini, found: 1, section: [CONFIG], key: Debug, value: 1, default: 0 \n";
@@ -239,7 +243,7 @@ TEST_F(Store, TraceLineOnlyAtDebugOne) {
 // Whatever their length, log lines reach Log.txt whole and end their line, so the next
 // line never runs on behind a cut one.
 TEST_F(Store, LongLogLinesStayWholeAndEnded) {
-  xpov::Shell().debugLevel = 1;
+  xpov::SetDebugLevel(1);
   const std::string longDefault(900, 'd');
   Read("CONFIG", "Missing", longDefault.c_str());
   xpov::LogLine(std::string(700, 'm').c_str(), false);

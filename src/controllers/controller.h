@@ -1,12 +1,11 @@
 // One controller object per connected unit: the bridge between the device layer (raw
 // input records in, LED masks and display texts out) and the simulator bindings.
 //
-// Threads: the device layer's reader threads run ModuleInputCallback, which only decodes
-// into the controller's remembered input state and pushes events into a fixed ring. The
-// simulator's main thread runs everything else, DrainControlEvents included.
+// Threads: the device layer's reader threads run DecodeReport (through the input
+// callback), which only decodes into the controller's remembered input state. The
+// simulator's main thread runs everything else.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -41,29 +40,22 @@ struct ControlChange {
 // Enough for the largest panel: five knobs, eight buttons and a switch.
 constexpr int kMaxChangesPerReport = 16;
 
-// Guards a controller's remembered input state between a reader thread (DecodeReport)
-// and the main thread (Attach). Copies get a fresh, unlocked mutex: collections copy
-// controllers only while no input callback is registered.
-class InputLock {
- public:
-  InputLock() = default;
-  InputLock(const InputLock&) {}
-  InputLock& operator=(const InputLock&) { return *this; }
-  void lock() { mutex_.lock(); }
-  void unlock() { mutex_.unlock(); }
-
- private:
-  std::mutex mutex_;
-};
+struct UnitConfiguration;
 
 class ModuleController {
  public:
   explicit ModuleController(uint16_t unitIndex) : unitIndex_(unitIndex) {}
   virtual ~ModuleController() = default;
+  ModuleController(const ModuleController&) = delete;
+  ModuleController& operator=(const ModuleController&) = delete;
 
   // Stores the index and blanks the outputs; controls with a resting position also read
   // the unit's present input state, so the first report is compared with real positions.
   virtual void Attach(uint16_t unitIndex);
+
+  // Takes a unit's section as read: attach, assign every key, refresh. Models whose
+  // section holds more than assignments add their part.
+  virtual void Configure(const UnitConfiguration& config);
 
   // Brings LEDs and displays in line with the bindings; sends only what changed, and
   // blanks everything while the aircraft has no power.
@@ -99,8 +91,13 @@ class ModuleController {
   uint16_t unitIndex() const { return unitIndex_; }
 
  protected:
+  // Every assignment of the section, in its order.
+  void AssignAll(const UnitConfiguration& config);
+
   uint16_t unitIndex_;
-  InputLock inputLock_;
+  // Guards the remembered input state between a reader thread (DecodeReport) and the
+  // main thread (Attach, ReadInputState).
+  std::mutex inputLock_;
 };
 
 class RadioController : public ModuleController {
@@ -125,77 +122,5 @@ class InertController : public Base {
   void Update() override {}
   void AssignFunction(char, int, int, int) override {}
 };
-
-// ---- Collections ------------------------------------------------------------------
-
-// Size of that model's collection; 0 for codes without controllers.
-int ControllerCount(int modelCode);
-// The controller of that unit, or null.
-ModuleController* FindController(int modelCode, int unitIndex);
-// Resizes every collection to the device layer's unit counts (at enable, before the
-// input callback is registered). Kept controllers keep their assignments; events still
-// queued from before are discarded.
-void BuildControllers();
-// Resizes one model's collection to count the way BuildControllers does (also for rigs
-// built without devices, in tests and benchmarks).
-void ResizeControllers(int modelCode, int count);
-
-// ---- Event path -------------------------------------------------------------------
-
-struct ControlEvent {
-  int32_t modelCode;
-  int32_t unitIndex;
-  int32_t control;
-  int32_t value;
-};
-
-// Single producer (reader threads, serialised by the device layer's callback mutex), single
-// consumer (main thread). An entry is released only after the consumer has read it; when
-// the ring is full a new event is dropped and counted, never written over a queued one.
-class ControlEventQueue {
- public:
-  static constexpr int kCapacity = 128;
-
-  bool push(const ControlEvent& event);  // producer; false when full (counted)
-  bool pop(ControlEvent& event);         // consumer; false when empty
-  int freeSlots() const;                 // producer: room that is sure to be there
-  int size() const { return count_.load(std::memory_order_acquire); }
-  void countDropped(int n) { dropped_.fetch_add(n, std::memory_order_relaxed); }
-  unsigned dropped() const { return dropped_.load(std::memory_order_relaxed); }
-  // Forgets every queued event. Only while nothing produces (no callback registered).
-  void discardAll();
-
- private:
-  ControlEvent entries_[kCapacity] = {};
-  int writeIndex_ = 0;  // producer only
-  int readIndex_ = 0;   // consumer only
-  std::atomic<int> count_{0};
-  std::atomic<unsigned> dropped_{0};
-};
-
-ControlEventQueue& EventQueue();
-
-// The device layer's input callback: decodes the record of that unit and queues one
-// event per change. Always returns 1.
-int32_t ModuleInputCallback(int32_t modelCode, int32_t unitIndex, const void* record);
-
-// Main thread, every frame: hands each queued event, in arrival order, to its
-// controller. Returns the number of events handled.
-int DrainControlEvents();
-
-// Update (respectively Blank) of every controller, models 1 to 9, units in index order.
-// Blanking also lets go of every command a control holds down (engine starters).
-void RefreshAllControllers();
-void BlankAllControllers();
-
-// isPanelPowered for controllers' Refresh. Within one RefreshAllControllers pass the
-// answer is computed once per argument: nothing in a pass changes the aircraft's power.
-bool PanelPowered(bool requireAvionics);
-
-// Rebinds every throttle-quadrant lever after the user's aircraft was loaded.
-void ReapplyAllLeverFunctions();
-
-// Every unit's configuration from the settings file (settings/unit_config.cpp).
-void LoadAllUnits();
 
 }  // namespace xpov

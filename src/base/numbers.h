@@ -1,0 +1,26 @@
+// Numbers from outside: simulator values that may be NaN or huge, and texts that may hold
+// anything. Each conversion has one defined answer for every input.
+#pragma once
+
+#include <climits>
+#include <cmath>
+
+namespace xpov {
+
+// Truncates toward zero; NaN gives 0, values beyond int range give INT_MIN or INT_MAX.
+inline int SaturateToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT_MAX;
+  if (value <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+// atoi without its undefined overflow: leading blanks, optional sign, digits; saturates
+// to the int range; 0 when there are no digits (or no text).
+int ParseLeadingInt(const char* text);
+
+// strtod's leading number, as a float: 0 when there is none or it is not finite; values
+// beyond ±1e30 are held there.
+float ParseLeadingDecimal(const char* text);
+
+}  // namespace xpov

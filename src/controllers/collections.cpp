@@ -1,0 +1,153 @@
+#include "controllers/collections.h"
+
+#include <atomic>
+#include <memory>
+
+#include "base/guard.h"
+#include "bindings/power.h"
+#include "bindings/switch_binding.h"
+#include "controllers/event_queue.h"
+#include "controllers/unit_config.h"
+#include "device/ovdev.h"
+
+namespace xpov {
+
+void ModuleController::Attach(uint16_t unitIndex) {
+  unitIndex_ = unitIndex;
+  Blank();
+}
+
+namespace {
+
+// Slots are published one by one, so a reader thread looking up a unit while a unit that
+// arrived is being added sees either no controller or a whole one. Only BuildControllers
+// (no callback registered) and tests shrink a collection.
+struct Collection {
+  std::unique_ptr<ModuleController> owned[kMaxUnits];  // main thread only
+  std::atomic<ModuleController*> slots[kMaxUnits] = {};
+  std::atomic<int> count{0};
+};
+
+Collection gCollections[kLastControllerModel + 1];
+
+Collection* CollectionOf(int modelCode) {
+  if (modelCode < kFirstControllerModel || modelCode > kLastControllerModel) return nullptr;
+  return &gCollections[modelCode];
+}
+
+// Appends controllers up to count; false when one could not be made (it stays absent).
+bool Grow(int modelCode, Collection& c, int count) {
+  const ControllerModel* row = FindControllerModel(modelCode);
+  if (row == nullptr) return true;
+  for (int unit = c.count.load(std::memory_order_relaxed); unit < count; ++unit) {
+    std::unique_ptr<ModuleController> made = Guarded(
+        "adding a controller", std::unique_ptr<ModuleController>{},
+        [&] { return row->create(static_cast<uint16_t>(unit)); });
+    if (!made) return false;
+    c.slots[unit].store(made.get(), std::memory_order_release);
+    c.owned[unit] = std::move(made);
+    c.count.store(unit + 1, std::memory_order_release);
+  }
+  return true;
+}
+
+uint32_t gArrivalsSeen = 0;  // main thread only
+
+}  // namespace
+
+int ControllerCount(int modelCode) {
+  Collection* c = CollectionOf(modelCode);
+  return c ? c->count.load(std::memory_order_acquire) : 0;
+}
+
+ModuleController* FindController(int modelCode, int unitIndex) {
+  Collection* c = CollectionOf(modelCode);
+  if (c == nullptr || unitIndex < 0 || unitIndex >= c->count.load(std::memory_order_acquire))
+    return nullptr;
+  return c->slots[unitIndex].load(std::memory_order_acquire);
+}
+
+void ResizeControllers(int modelCode, int count) {
+  Collection* c = CollectionOf(modelCode);
+  if (c == nullptr) return;
+  if (count < 0) count = 0;
+  if (count > kMaxUnits) count = kMaxUnits;
+  int now = c->count.load(std::memory_order_relaxed);
+  if (count < now) {
+    c->count.store(count, std::memory_order_release);
+    for (int unit = count; unit < now; ++unit) {
+      c->slots[unit].store(nullptr, std::memory_order_release);
+      c->owned[unit].reset();
+    }
+    return;
+  }
+  Grow(modelCode, *c, count);
+}
+
+void BuildControllers() {
+  // What was placed before now is counted below; only later arrivals are news.
+  for (int model = kFirstControllerModel; model <= kLastControllerModel; ++model)
+    OVDev_TakeNewUnits(model);
+  gArrivalsSeen = OVDev_UnitArrivals();
+  for (int model = kFirstControllerModel; model <= kLastControllerModel; ++model)
+    ResizeControllers(model, OVDev_UnitSlots(model));
+  // Events of the previous enable name units as they were then; the index may now belong
+  // to another module.
+  EventQueue().discardAll();
+  ForEachController([](ModuleController& c) { c.ReadInputState(); });
+}
+
+int AddArrivedUnits(bool configure) {
+  const uint32_t arrivals = OVDev_UnitArrivals();
+  if (arrivals == gArrivalsSeen) return 0;  // the every-frame case: one atomic load
+  gArrivalsSeen = arrivals;
+  int added = 0;
+  for (int model = kFirstControllerModel; model <= kLastControllerModel; ++model) {
+    const uint32_t placed = OVDev_TakeNewUnits(model);
+    Collection* c = CollectionOf(model);
+    if (placed == 0 || c == nullptr) continue;
+    for (int unit = 0; unit < kMaxUnits; ++unit) {
+      if ((placed & (1u << unit)) == 0) continue;
+      if (!Grow(model, *c, unit + 1)) break;
+      ModuleController* controller = FindController(model, unit);
+      if (controller == nullptr) continue;
+      if (configure)
+        LoadUnitConfiguration(model, unit);
+      else
+        controller->ReadInputState();  // the first load configures it
+      ++added;
+    }
+  }
+  return added;
+}
+
+namespace {
+
+struct PowerPass {
+  bool active = false;
+  int known[2] = {-1, -1};  // per requireAvionics: -1 not asked yet, else 0/1
+};
+PowerPass gPowerPass;  // main thread only
+
+}  // namespace
+
+bool PanelPowered(bool requireAvionics) {
+  if (!gPowerPass.active) return isPanelPowered(requireAvionics);
+  int& known = gPowerPass.known[requireAvionics ? 1 : 0];
+  if (known < 0) known = isPanelPowered(requireAvionics) ? 1 : 0;
+  return known == 1;
+}
+
+void RefreshAllControllers() {
+  gPowerPass = PowerPass{true, {-1, -1}};
+  // One unit that fails does not keep the others dark.
+  ForEachController([](ModuleController& c) { Guarded("refreshing a unit", [&] { c.Update(); }); });
+  gPowerPass.active = false;
+}
+
+void BlankAllControllers() {
+  ReleaseAllHeldCommands();
+  ForEachController([](ModuleController& c) { Guarded("blanking a unit", [&] { c.Blank(); }); });
+}
+
+}  // namespace xpov

@@ -1,0 +1,48 @@
+// The per-model collections of controllers, one slot per unit index. Main thread, except
+// FindController, which the input callback also calls on reader threads.
+#pragma once
+
+#include "controllers/controller.h"
+#include "controllers/model_table.h"
+
+namespace xpov {
+
+// Size of that model's collection; 0 for codes without controllers.
+int ControllerCount(int modelCode);
+// The controller of that unit, or null. Any thread.
+ModuleController* FindController(int modelCode, int unitIndex);
+
+// Resizes every collection to the units the device layer holds (at enable, before the
+// input callback is registered). Kept controllers keep their assignments; events still
+// queued from before are discarded.
+void BuildControllers();
+// Resizes one model's collection to count the way BuildControllers does (also for rigs
+// built without devices, in tests and benchmarks).
+void ResizeControllers(int modelCode, int count);
+
+// Every frame: units the device layer placed since the last look (plugged in while the
+// plugin runs) get their controller, and, when configure is set, their configuration
+// from the settings file, drawn with the current state. A unit back in a slot that has
+// a controller is configured again. Returns the number of units taken on.
+int AddArrivedUnits(bool configure);
+
+// Calls f(controller) for every controller, models in code order, units in index order.
+template <typename F>
+void ForEachController(F&& f) {
+  for (int model = kFirstControllerModel; model <= kLastControllerModel; ++model) {
+    const int n = ControllerCount(model);
+    for (int unit = 0; unit < n; ++unit)
+      if (ModuleController* c = FindController(model, unit)) f(*c);
+  }
+}
+
+// Update (respectively Blank) of every controller, models 1 to 9, units in index order.
+// Blanking also lets go of every command a control holds down (engine starters).
+void RefreshAllControllers();
+void BlankAllControllers();
+
+// isPanelPowered for controllers' Refresh. Within one RefreshAllControllers pass the
+// answer is computed once per argument: nothing in a pass changes the aircraft's power.
+bool PanelPowered(bool requireAvionics);
+
+}  // namespace xpov

@@ -1,0 +1,94 @@
+#include "controllers/unit_config.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/guard.h"
+#include "bindings/catalogue.h"
+#include "controllers/collections.h"
+#include "settings/store.h"
+#include "settings/unit_settings.h"
+
+namespace xpov {
+
+float UnitConfiguration::Number(const char* name) const {
+  const ControllerModel* row = FindControllerModel(modelCode);
+  if (row == nullptr) return 0.0f;
+  for (int i = 0; i < row->numberCount && i < numberCount; ++i)
+    if (strcmp(row->numbers[i].name, name) == 0) return numbers[i];
+  return 0.0f;
+}
+
+int ReadUnitFunction(int unitIndex, int modelCode, char key, char* valueOut,
+                     const char* defaultValue) {
+  char section[32];
+  if (!UnitSectionName(modelCode, unitIndex, section, sizeof section)) {
+    snprintf(valueOut, kSettingValueSize, "%s", defaultValue);
+    return lookupFunctionId(valueOut);
+  }
+  ReadFunctionKey(section, key, valueOut, defaultValue);
+  return lookupFunctionId(valueOut);
+}
+
+bool ReadUnitConfiguration(int modelCode, int unitIndex, UnitConfiguration* out) {
+  const ControllerModel* row = FindControllerModel(modelCode);
+  if (row == nullptr) return false;
+  *out = UnitConfiguration{};
+  out->modelCode = modelCode;
+  out->unitIndex = unitIndex;
+  char value[kSettingValueSize];
+  for (int i = 0; i < row->keyCount && i < kMaxUnitKeys; ++i) {
+    const UnitKey& k = row->keys[i];
+    UnitAssignment& a = out->assignments[out->assignmentCount++];
+    a.key = k.key;
+    a.functionId = ReadUnitFunction(unitIndex, modelCode, k.key, value, k.defaultValue);
+    a.targetUnit = k.radio == RadioTargetRule::ParsedSelf ? unitIndex : -1;
+    a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? 2 : -1;
+    if (k.radio != RadioTargetRule::None) ParseRadioTarget(value, &a.targetModel, &a.targetUnit);
+  }
+  char section[32];
+  UnitSectionName(modelCode, unitIndex, section, sizeof section);
+  for (int i = 0; i < row->numberCount && i < kMaxNumberKeys; ++i) {
+    const NumberKey& n = row->numbers[i];
+    out->numbers[out->numberCount++] =
+        ReadNumberKey(section, n.name, n.defaultValue, n.whole, n.min, n.max);
+  }
+  return true;
+}
+
+void ModuleController::AssignAll(const UnitConfiguration& config) {
+  for (int i = 0; i < config.assignmentCount; ++i) {
+    const UnitAssignment& a = config.assignments[i];
+    AssignFunction(a.key, a.functionId, a.targetUnit, a.targetModel);
+  }
+}
+
+void ModuleController::Configure(const UnitConfiguration& config) {
+  Attach(static_cast<uint16_t>(config.unitIndex));
+  AssignAll(config);
+  Refresh();
+}
+
+void LoadUnitConfiguration(int modelCode, int unitIndex) {
+  ModuleController* controller = FindController(modelCode, unitIndex);
+  if (controller == nullptr) return;
+  UnitConfiguration config;
+  if (!ReadUnitConfiguration(modelCode, unitIndex, &config)) return;
+  controller->Configure(config);
+}
+
+void LoadAllUnits() {
+  const ControllerModel* rows = ControllerModels();
+  const int count = ControllerModelCount();
+  for (int rank = 1; rank <= count; ++rank) {
+    for (int r = 0; r < count; ++r) {
+      if (rows[r].loadRank != rank) continue;
+      const int n = ControllerCount(rows[r].code);
+      // A unit whose section cannot be applied stays as it was; the others still load.
+      for (int unit = 0; unit < n; ++unit)
+        Guarded("loading a unit's settings", [&] { LoadUnitConfiguration(rows[r].code, unit); });
+    }
+  }
+}
+
+}  // namespace xpov

@@ -1,0 +1,45 @@
+// One unit's section of XPOV.ini turned into the state of its controller. Main thread.
+#pragma once
+
+#include "controllers/model_table.h"
+
+namespace xpov {
+
+struct UnitAssignment {
+  char key;
+  int functionId;
+  int targetUnit;   // -1 unless the value named a radio unit
+  int targetModel;  // RadioModel, or -1
+};
+
+// One unit's section as read, before anything is applied.
+struct UnitConfiguration {
+  int modelCode = 0;
+  int unitIndex = 0;
+  UnitAssignment assignments[kMaxUnitKeys] = {};
+  int assignmentCount = 0;
+  float numbers[kMaxNumberKeys] = {};  // the row's number keys, in its order
+  int numberCount = 0;
+
+  // The value of the row's number key of that name; 0 when the row has none.
+  float Number(const char* name) const;
+};
+
+// Reads key "Function" + key of the unit's section into valueOut (at least
+// kSettingValueSize characters) and returns the function it names.
+int ReadUnitFunction(int unitIndex, int modelCode, char key, char* valueOut,
+                     const char* defaultValue);
+
+// Reads every key of the unit's section, in order, one settings read per key. False for
+// codes without a controller.
+bool ReadUnitConfiguration(int modelCode, int unitIndex, UnitConfiguration* out);
+
+// Configures one controller from its section (its Configure step). Codes outside 1 to 9
+// and units without a controller do nothing.
+void LoadUnitConfiguration(int modelCode, int unitIndex);
+
+// Every unit of every model, in the table's load order: radios first, panels after,
+// levers last.
+void LoadAllUnits();
+
+}  // namespace xpov

@@ -1,0 +1,24 @@
+// How a unit's section of "XPOV.ini" is read: its key names, numbers and radio-selection
+// values. What each model's section holds is the controller table's; this only reads.
+// Main thread only.
+#pragma once
+
+namespace xpov {
+
+constexpr const char* kSettingsFile = "XPOV.ini";
+
+// Reads key "Function" + key ("Function" alone for '\0') of the section into valueOut
+// (at least kSettingValueSize characters).
+void ReadFunctionKey(const char* section, char key, char* valueOut, const char* defaultValue);
+
+// Reads a number key: its leading integer (whole) or leading decimal number, 0 when the
+// text holds none, clamped to min..max unless min > max.
+float ReadNumberKey(const char* section, const char* name, const char* defaultValue,
+                    bool whole, float min, float max);
+
+// A radio-selection value ("OVR8_2_FUNC_COM1_ACTIVE") names radio family and 0-based unit;
+// modelOut is the RadioModel (0 OV-R1, 1 OV-R8, 2 OV-RDU). False, outputs untouched, when
+// the value names no radio family.
+bool ParseRadioTarget(const char* value, int* modelOut, int* unitOut);
+
+}  // namespace xpov
