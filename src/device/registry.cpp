@@ -136,8 +136,10 @@ void DispatchInput(int32_t model, int32_t unit, const void* record) {
   InputCallbackLock& cb = Callback();
   if (cb.callback.load(std::memory_order_acquire) == nullptr) return;  // nobody listens
   if (!cb.mutex.tryLockFor(kCallbackWait)) return;                   // this event is lost
-  if (OVDev_InputCallback f = cb.callback.load(std::memory_order_acquire)) f(model, unit, record);
-  cb.mutex.unlock();
+  // Let go whatever the callback does, or every reader would wait on it from now on.
+  std::lock_guard<TimedLock> held(cb.mutex, std::adopt_lock);
+  if (OVDev_InputCallback f = cb.callback.load(std::memory_order_acquire))
+    Guarded("the input callback", [&] { f(model, unit, record); });
 }
 
 std::string UpperCase(std::string text) {

@@ -1,5 +1,7 @@
 #include "fake_backend.h"
 
+#include <stdexcept>
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -89,6 +91,10 @@ class FakeDevice : public hid::Device {
   int read(uint8_t* buffer, int length) override {
     std::unique_lock<std::mutex> lock(unit_->mu);
     ++unit_->reads;
+    if (unit_->throwReads > 0) {
+      --unit_->throwReads;
+      throw std::runtime_error("read thrown by the backend");
+    }
     if (unit_->readErrors != 0) {
       if (unit_->readErrors > 0) --unit_->readErrors;
       return hid::kReadError;
@@ -112,6 +118,11 @@ class FakeDevice : public hid::Device {
   bool sendFeature(const uint8_t* report, int length) override {
     std::unique_lock<std::mutex> lock(unit_->mu);
     ++unit_->sendAttempts;
+    if (unit_->throwSends > 0) {
+      --unit_->throwSends;
+      unit_->cv.notify_all();
+      throw std::runtime_error("send thrown by the backend");
+    }
     unit_->cv.wait(lock, [&] { return !unit_->stallSends || unit_->gone; });
     bool ok = !unit_->gone;
     if (ok && unit_->failSends != 0) {
@@ -235,6 +246,10 @@ std::unique_ptr<hid::Device> FakeBackend::open(const std::string& path) {
   if (!unit) return nullptr;
   {
     std::lock_guard<std::mutex> lock(unit->mu);
+    if (unit->throwOpens > 0) {
+      --unit->throwOpens;
+      throw std::runtime_error("open thrown by the backend");
+    }
     if (unit->failOpen || unit->gone) return nullptr;
     ++unit->opens;
     ++unit->openHandles;

@@ -34,6 +34,10 @@ struct FakeUnit {
   int failSends = 0;       // next N sends fail; negative: every send fails
   bool stallSends = false;  // sends block until cleared
   int readErrors = 0;      // next N reads fail transiently; negative: every read
+  // The backend throws (a fault in the OS layer): the next N opens, reads or sends.
+  int throwOpens = 0;
+  int throwReads = 0;
+  int throwSends = 0;
   std::deque<Bytes> input;
   std::map<uint8_t, Bytes> features;  // getFeature replies by id; none: the read fails
 
