@@ -4,7 +4,6 @@
 #include <set>
 #include <string>
 
-#include "bindings/autopilot_datarefs.h"
 #include "fake_radios.h"
 #include "sim_fixture.h"
 
@@ -23,12 +22,11 @@ class FactoryTest : public testing::SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    RegisterAutopilotDatarefs();
     SetRadioUnits(0, 0, 0);
   }
   void TearDown() override {
     ReleaseAllHeldCommands();
-    UnregisterAutopilotDatarefs();
+    SimTest::TearDown();
   }
 
   // A push button: Toggle on press, Release on let go.
@@ -67,7 +65,7 @@ bool usesDataref(SwitchRowKind kind) {
 // reads and writes it as, and binds; the known unpublished ones give inert rows.
 class SwitchTableProfileTest : public FactoryTest,
                                public ::testing::WithParamInterface<const char*> {
-  std::string profile() const override { return GetParam(); }
+  std::string Profile() const override { return GetParam(); }
 };
 
 TEST_P(SwitchTableProfileTest, PathsExistWithTheRowsTypes) {
@@ -139,22 +137,22 @@ TEST_F(FactoryTest, EveryDatarefRowWritesOnAndOffAndReadsBack) {
       }
       const int size = xpsim::DatarefSize(row.path);
       if (first >= size) continue;  // beyond the array: inert, checked above
-      for (int i = 0; i < size; ++i) set(row.path, 7, i);
+      for (int i = 0; i < size; ++i) Set(row.path, 7, i);
       SwitchBinding b = button(id);
       EXPECT_EQ(b.state(), 0);
       b.act(SwitchAction::On);
       for (int i = 0; i < size; ++i) {
         bool addressed = i >= first && i < first + count;
-        EXPECT_EQ(value(row.path, i), addressed ? on : 7) << "element " << i;
+        EXPECT_EQ(Get(row.path, i), addressed ? on : 7) << "element " << i;
       }
-      set(row.path, 7, first);
+      Set(row.path, 7, first);
       b.refreshState();
       EXPECT_EQ(b.state(), 0);
-      set(row.path, on, first);
+      Set(row.path, on, first);
       b.refreshState();
       EXPECT_EQ(b.state(), 1);
       b.act(SwitchAction::Off);
-      EXPECT_EQ(value(row.path, first), off);
+      EXPECT_EQ(Get(row.path, first), off);
       b.refreshState();
       EXPECT_EQ(b.state(), off == on ? 1 : 0);
     }
@@ -182,28 +180,28 @@ TEST_F(FactoryTest, UnpublishedRowsAreInert) {
   // Engines 3 to 8 have no inverter; the all-engines row sets the two there are.
   SwitchBinding third = button(ENG_3_INVERTER);
   third.act(SwitchAction::On);
-  EXPECT_EQ(value("sim/cockpit/engine/inverter_on", 0), 0);
-  EXPECT_EQ(value("sim/cockpit/engine/inverter_on", 1), 0);
+  EXPECT_EQ(Get("sim/cockpit/engine/inverter_on", 0), 0);
+  EXPECT_EQ(Get("sim/cockpit/engine/inverter_on", 1), 0);
   SwitchBinding all = button(ENG_ALL_INVERTER);
   all.act(SwitchAction::On);
-  EXPECT_EQ(value("sim/cockpit/engine/inverter_on", 0), 1);
-  EXPECT_EQ(value("sim/cockpit/engine/inverter_on", 1), 1);
+  EXPECT_EQ(Get("sim/cockpit/engine/inverter_on", 0), 1);
+  EXPECT_EQ(Get("sim/cockpit/engine/inverter_on", 1), 1);
   EXPECT_TRUE(xpsim::Warnings().empty()) << xpsim::Warnings().front();
 }
 
 TEST_F(FactoryTest, BatteryMasterTogglesAndFollowsTheSimulator) {
   const char* battery = "sim/cockpit/electrical/battery_on";
-  set(battery, 0);
+  Set(battery, 0);
   SwitchBinding b = button(BATTERY_MASTER);
   press(b);
-  EXPECT_EQ(value(battery), 1);
+  EXPECT_EQ(Get(battery), 1);
   press(b);
-  EXPECT_EQ(value(battery), 0);
-  set(battery, 1);  // switched in the cockpit
+  EXPECT_EQ(Get(battery), 0);
+  Set(battery, 1);  // switched in the cockpit
   b.refreshState();
   EXPECT_EQ(b.state(), 1);
   press(b);
-  EXPECT_EQ(value(battery), 0);
+  EXPECT_EQ(Get(battery), 0);
 }
 
 TEST_F(FactoryTest, SelectorRowsAlwaysSelectTheirValue) {
@@ -212,7 +210,7 @@ TEST_F(FactoryTest, SelectorRowsAlwaysSelectTheirValue) {
   SwitchBinding b80 = button(EFIS_ND_RANGE_80NM);
   for (int i = 0; i < 2; ++i) {
     press(b40);
-    EXPECT_EQ(value(range), 2);
+    EXPECT_EQ(Get(range), 2);
   }
   b40.refreshState();
   b80.refreshState();
@@ -220,11 +218,11 @@ TEST_F(FactoryTest, SelectorRowsAlwaysSelectTheirValue) {
   EXPECT_EQ(b80.state(), 0);
 
   const char* audio = "sim/cockpit/switches/audio_panel_out";
-  set(audio, 6);
+  Set(audio, 6);
   SwitchBinding nav1 = button(AUDPNL_NAV1_IDENT);
   EXPECT_EQ(nav1.state(), 0);
   press(nav1);
-  EXPECT_EQ(value(audio), 0);
+  EXPECT_EQ(Get(audio), 0);
   nav1.refreshState();
   EXPECT_EQ(nav1.state(), 1);
 }
@@ -234,8 +232,8 @@ TEST_F(FactoryTest, AllEnginesSwitchWritesEightAndShowsTheFirst) {
   SwitchBinding b;
   bindFunction(ENG_ALL_FUEL_PUMP, nullptr, &b, -1, -1);
   b.act(SwitchAction::On);
-  for (int i = 0; i < xpsim::DatarefSize(pump); ++i) EXPECT_EQ(value(pump, i), i < 8 ? 1 : 0);
-  set(pump, 0, 0);
+  for (int i = 0; i < xpsim::DatarefSize(pump); ++i) EXPECT_EQ(Get(pump, i), i < 8 ? 1 : 0);
+  Set(pump, 0, 0);
   b.refreshState();
   EXPECT_EQ(b.state(), 0);
 
@@ -243,12 +241,12 @@ TEST_F(FactoryTest, AllEnginesSwitchWritesEightAndShowsTheFirst) {
   const char* mixture = "sim/flightmodel/engine/ENGN_mixt";
   SwitchBinding run = button(ENG_2_FUEL_RUN_CUTOFF);
   run.act(SwitchAction::Off);
-  EXPECT_EQ(value(mixture, 1), 0);
-  set(mixture, 0.9, 1);
+  EXPECT_EQ(Get(mixture, 1), 0);
+  Set(mixture, 0.9, 1);
   run.refreshState();
   EXPECT_EQ(run.state(), 0);
   run.act(SwitchAction::On);
-  EXPECT_EQ(value(mixture, 1), 1);
+  EXPECT_EQ(Get(mixture, 1), 1);
 }
 
 TEST_F(FactoryTest, CommandAndKeyRows) {
@@ -311,8 +309,8 @@ TEST_F(FactoryTest, CommandAndKeyRows) {
           break;
       }
     }
-    EXPECT_EQ(buttons(), c.buttons);
-    EXPECT_EQ(keys(), c.keys);
+    EXPECT_EQ(Buttons(), c.buttons);
+    EXPECT_EQ(Keys(), c.keys);
     b.clear();
   }
 }
@@ -332,19 +330,19 @@ TEST_F(FactoryTest, StarterHeldForTheButtonsTimeAndLetGoOnReassignment) {
 TEST_F(FactoryTest, TransponderIdentLightsWhileIdenting) {
   const char* ident = "sim/cockpit/radios/transponder_id";
   SwitchBinding b = button(XPDR_IDENT);
-  set(ident, 1);
+  Set(ident, 1);
   b.refreshState();
   EXPECT_EQ(b.state(), 1);
-  set(ident, 0);
+  Set(ident, 0);
   b.refreshState();
   EXPECT_EQ(b.state(), 0);
 
   const char* mode = "sim/cockpit/radios/transponder_mode";
   SwitchBinding stby = button(XPDR_STBY);
   stby.act(SwitchAction::On);
-  EXPECT_EQ(value(mode), 2);
+  EXPECT_EQ(Get(mode), 2);
   stby.act(SwitchAction::Off);
-  EXPECT_EQ(value(mode), 1);
+  EXPECT_EQ(Get(mode), 1);
 }
 
 // Key rows on variables no plugin may write: the LED follows the variable.
@@ -360,11 +358,11 @@ TEST_F(FactoryTest, KeyRowsReadTheirStateBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(functionName(c.id));
-    set(c.path, c.on);
+    Set(c.path, c.on);
     SwitchBinding b = button(c.id);
     EXPECT_EQ(b.kind(), SwitchBindingKind::CommandOrKey);
     EXPECT_EQ(b.state(), 1);
-    set(c.path, c.other);
+    Set(c.path, c.other);
     b.refreshState();
     EXPECT_EQ(b.state(), 0);
   }
@@ -375,23 +373,23 @@ TEST_F(FactoryTest, AutopilotModesToggleThroughThePublishedDatarefs) {
   SwitchBinding hdg = button(AP_HDG_HOLD);
   press(hdg);
   press(hdg);
-  EXPECT_EQ(keys(), (std::vector<int>{12, 12}));
+  EXPECT_EQ(Keys(), (std::vector<int>{12, 12}));
 
   xpsim::ClearRecords();
   SwitchBinding appr = button(AP_APPR_HOLD);
   press(appr);
-  EXPECT_EQ(keys(), (std::vector<int>{15, 18}));  // horizontal, then vertical navigation
-  set("sim/cockpit/autopilot/autopilot_state", 512 | 2048);
+  EXPECT_EQ(Keys(), (std::vector<int>{15, 18}));  // horizontal, then vertical navigation
+  Set("sim/cockpit/autopilot/autopilot_state", 512 | 2048);
   appr.refreshState();
   EXPECT_EQ(appr.state(), 1);
-  set("sim/cockpit/autopilot/autopilot_state", 512);
+  Set("sim/cockpit/autopilot/autopilot_state", 512);
   appr.refreshState();
   EXPECT_EQ(appr.state(), 0);
 
   // Master and flight director share one variable.
   SwitchBinding master = button(AP_MASTER), fd = button(AP_FLIGHT_DIR);
   master.act(SwitchAction::On);
-  EXPECT_EQ(value("sim/cockpit/autopilot/autopilot_mode"), 2);
+  EXPECT_EQ(Get("sim/cockpit/autopilot/autopilot_mode"), 2);
   master.refreshState();
   fd.refreshState();
   EXPECT_EQ(master.state(), 1);
@@ -401,7 +399,7 @@ TEST_F(FactoryTest, AutopilotModesToggleThroughThePublishedDatarefs) {
 // ---- Dispatch -----------------------------------------------------------------------
 
 TEST_F(FactoryTest, DisplayFunctionsShareOneValuePerId) {
-  set("sim/cockpit/radios/com1_freq_hz", 11850);
+  Set("sim/cockpit/radios/com1_freq_hz", 11850);
   DisplayValue* a = nullptr;
   DisplayValue* b = nullptr;
   SwitchBinding scratch;
@@ -444,14 +442,14 @@ TEST_F(FactoryTest, IdsWithoutBindingGiveAButtonNoFunction) {
            EFIS_ND_MODE_SEL, EFIS_ND_RANGE_SEL, FUEL_FEED, FUEL_TRANSFER_TO, ELEV_TRIM,
            AILERON_TRIM, RUDDER_TRIM, ROTOR_TRIM, AUTO_BRAKE, 212, -1}) {
     SCOPED_TRACE(id);
-    set(battery, 1);
+    Set(battery, 1);
     SwitchBinding b = button(BATTERY_MASTER);
     ASSERT_EQ(b.state(), 1);
     bindFunction(id, nullptr, &b, 0, 1);
     EXPECT_EQ(b.functionId(), 0);
     EXPECT_EQ(b.state(), 0);
     b.act(SwitchAction::Toggle);
-    EXPECT_EQ(value(battery), 1);
+    EXPECT_EQ(Get(battery), 1);
   }
   EXPECT_TRUE(xpsim::KeyStrokes().empty());
   EXPECT_TRUE(xpsim::ButtonEvents().empty());

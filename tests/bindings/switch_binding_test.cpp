@@ -55,10 +55,10 @@ TEST_F(ConditionTest, TestsByTypeAndCompareMode) {
       {"NaN is never on", kParkBrake, T::Float, 0, 1, 0, std::nan(""), 0, 1, 0},
   };
   for (const Case& c : cases) {
-    xpsim::Reset("xp12");
+    UseProfile("xp12");
     // Everything else at 0 so only the chosen element can light the condition.
-    for (int i = 0; i < xpsim::DatarefSize(c.path); ++i) set(c.path, 0, i);
-    set(c.path, c.simValue, c.simIndex);
+    for (int i = 0; i < xpsim::DatarefSize(c.path); ++i) Set(c.path, 0, i);
+    Set(c.path, c.simValue, c.simIndex);
     DatarefCondition cond;
     cond.bind(c.onValue, 0, c.compareMode, c.path, c.type, c.offset, c.count);
     EXPECT_EQ(cond.test(), c.expected) << c.what;
@@ -83,36 +83,36 @@ TEST_F(ConditionTest, AppliesByType) {
       {"float as is", kParkBrake, T::Float, 0.25f, 0.25},
   };
   for (const Case& c : cases) {
-    set(c.path, 99);
+    Set(c.path, 99);
     DatarefCondition cond;
     cond.bind(c.value, 0, 0, c.path, c.type, 0, 1);
     cond.state = 1;
     cond.apply();
-    EXPECT_EQ(value(c.path), c.expected) << c.what;
+    EXPECT_EQ(Get(c.path), c.expected) << c.what;
     cond.state = 0;
     cond.apply();
-    EXPECT_EQ(value(c.path), 0) << c.what;
+    EXPECT_EQ(Get(c.path), 0) << c.what;
   }
 }
 
 TEST_F(ConditionTest, SliceWritesEveryElementItAddresses) {
   for (const char* profile : {"xp11", "xp12"}) {
-    xpsim::Reset(profile);
+    UseProfile(profile);
     const int size = xpsim::DatarefSize(kFuelPump);
     ASSERT_GE(size, 8) << profile;
-    for (int i = 0; i < size; ++i) set(kFuelPump, 7, i);
+    for (int i = 0; i < size; ++i) Set(kFuelPump, 7, i);
     DatarefCondition cond;
     cond.bind(2.9f, 0, 0, kFuelPump, T::IntArray, 0, 8);
     cond.state = 1;
     cond.apply();
-    for (int i = 0; i < size; ++i) EXPECT_EQ(value(kFuelPump, i), i < 8 ? 2 : 7) << profile << i;
+    for (int i = 0; i < size; ++i) EXPECT_EQ(Get(kFuelPump, i), i < 8 ? 2 : 7) << profile << i;
 
-    for (int i = 0; i < xpsim::DatarefSize(kMixture); ++i) set(kMixture, 0.5, i);
+    for (int i = 0; i < xpsim::DatarefSize(kMixture); ++i) Set(kMixture, 0.5, i);
     DatarefCondition mix;
     mix.bind(1, 0, 0, kMixture, T::FloatArray, 2, 1);
     mix.state = 0;
     mix.apply();
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(value(kMixture, i), i == 2 ? 0.0 : 0.5) << profile << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Get(kMixture, i), i == 2 ? 0.0 : 0.5) << profile << i;
   }
 }
 
@@ -123,17 +123,17 @@ TEST_F(ConditionTest, SliceIsClippedToTheArray) {
   EXPECT_EQ(all.count(), 2);
   all.state = 1;
   all.apply();
-  EXPECT_EQ(value(kInverter, 0), 1);
-  EXPECT_EQ(value(kInverter, 1), 1);
+  EXPECT_EQ(Get(kInverter, 0), 1);
+  EXPECT_EQ(Get(kInverter, 1), 1);
   EXPECT_EQ(all.test(), 1);
 
   DatarefCondition third;
   third.bind(0, 0, 0, kInverter, T::IntArray, 2, 1);
   EXPECT_EQ(third.dataref(), nullptr);
-  long before = writes(kInverter);
+  long before = Writes(kInverter);
   third.state = 1;
   third.apply();
-  EXPECT_EQ(writes(kInverter), before);
+  EXPECT_EQ(Writes(kInverter), before);
   EXPECT_EQ(third.test(), 0);  // onValue 0, but nothing there to be 0
 
   DatarefCondition negative;
@@ -173,27 +173,27 @@ TEST_F(SwitchBindingTest, DatarefSetFollowsActions) {
       {SwitchAction::On, 1, 1},     {SwitchAction::On, 1, 1},      {SwitchAction::Off, 0, 0},
       {SwitchAction::Off, 0, 0},
   };
-  set(kBattery, 0);
+  Set(kBattery, 0);
   SwitchBinding b;
   b.bindDataref(BATTERY_MASTER, 0, 1, 0, kBattery, T::Int, 0, 1);
   EXPECT_EQ(b.state(), 0);
   int i = 0;
   for (const Step& s : steps) {
-    long before = writes(kBattery);
+    long before = Writes(kBattery);
     b.act(s.action);
     EXPECT_EQ(b.state(), s.state) << "step " << i;
-    EXPECT_EQ(value(kBattery), s.sim) << "step " << i;
-    EXPECT_EQ(writes(kBattery) - before, s.action == SwitchAction::Release ? 0 : 1) << i;
+    EXPECT_EQ(Get(kBattery), s.sim) << "step " << i;
+    EXPECT_EQ(Writes(kBattery) - before, s.action == SwitchAction::Release ? 0 : 1) << i;
     ++i;
   }
 }
 
 TEST_F(SwitchBindingTest, RefreshReadsBackAndBuildersRefreshAtOnce) {
-  set(kBattery, 1);
+  Set(kBattery, 1);
   SwitchBinding b;
   b.bindDataref(BATTERY_MASTER, 0, 1, 0, kBattery, T::Int, 0, 1);
   EXPECT_EQ(b.state(), 1);
-  set(kBattery, 0);
+  Set(kBattery, 0);
   EXPECT_EQ(b.state(), 1);  // until the next refresh
   b.refreshState();
   EXPECT_EQ(b.state(), 0);
@@ -214,26 +214,26 @@ TEST_F(SwitchBindingTest, ReleaseActsWithActOnRelease) {
   for (int press = 0; press < 3; ++press) {
     expected.insert(expected.end(), {{59, true}, {59, false}, {0, true}, {0, false}});
   }
-  EXPECT_EQ(buttons(), expected);
+  EXPECT_EQ(Buttons(), expected);
 }
 
 TEST_F(SwitchBindingTest, PairOfDatarefsWritesBothAndLightsOnlyWhenBoth) {
   const char* a = "sim/cockpit/switches/yaw_damper_on";
   const char* c = "sim/cockpit/autopilot/backcourse_on";
-  set(a, 1);
-  set(c, 0);
+  Set(a, 1);
+  Set(c, 0);
   SwitchBinding b;
   b.bindDatarefPair(AP_APPR_HOLD, 1, 0, a, 1, 0, c);
   EXPECT_EQ(b.state(), 0);
-  set(c, 1);
+  Set(c, 1);
   b.refreshState();
   EXPECT_EQ(b.state(), 1);
   b.act(SwitchAction::Toggle);
-  EXPECT_EQ(value(a), 0);
-  EXPECT_EQ(value(c), 0);
+  EXPECT_EQ(Get(a), 0);
+  EXPECT_EQ(Get(c), 0);
   b.act(SwitchAction::On);
-  EXPECT_EQ(value(a), 1);
-  EXPECT_EQ(value(c), 1);
+  EXPECT_EQ(Get(a), 1);
+  EXPECT_EQ(Get(c), 1);
 }
 
 TEST_F(SwitchBindingTest, KeyStrokes) {
@@ -243,7 +243,7 @@ TEST_F(SwitchBindingTest, KeyStrokes) {
   single.act(SwitchAction::Release);  // nothing
   single.act(SwitchAction::Toggle);
   single.act(SwitchAction::Off);
-  EXPECT_EQ(keys(), (std::vector<int>{72, 72, 72}));
+  EXPECT_EQ(Keys(), (std::vector<int>{72, 72, 72}));
 
   xpsim::ClearRecords();
   SwitchBinding paired;
@@ -252,7 +252,7 @@ TEST_F(SwitchBindingTest, KeyStrokes) {
   paired.act(SwitchAction::Off);     // state 0: keys[0]
   paired.act(SwitchAction::Toggle);  // 1
   paired.act(SwitchAction::Toggle);  // 0
-  EXPECT_EQ(keys(), (std::vector<int>{31, 30, 31, 30}));
+  EXPECT_EQ(Keys(), (std::vector<int>{31, 30, 31, 30}));
   EXPECT_TRUE(xpsim::ButtonEvents().empty());
 }
 
@@ -303,7 +303,7 @@ TEST_F(SwitchBindingTest, HeldCommandPressesOnceAndReleasesOnlyWhatItPressed) {
   b.act(SwitchAction::On);
   b.act(SwitchAction::Off);
   b.act(SwitchAction::Off);
-  EXPECT_EQ(buttons(), (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
+  EXPECT_EQ(Buttons(), (std::vector<std::pair<int, bool>>{{1, true}, {1, false}}));
 }
 
 TEST_F(SwitchBindingTest, HeldCommandIsLetGoWhenRebuiltOrCleared) {
@@ -322,7 +322,7 @@ TEST_F(SwitchBindingTest, HeldCommandIsLetGoWhenRebuiltOrCleared) {
   EXPECT_FALSE(xpsim::IsButtonHeld(3));
   EXPECT_EQ(b.functionId(), 0);
   b.act(SwitchAction::Release);  // cleared: no second release
-  EXPECT_EQ(buttons(),
+  EXPECT_EQ(Buttons(),
             (std::vector<std::pair<int, bool>>{{2, true}, {2, false}, {3, true}, {3, false}}));
 }
 
@@ -347,7 +347,7 @@ TEST_F(SwitchBindingTest, ReleaseAllLetsGoAndBindingsStartAgain) {
   EXPECT_TRUE(xpsim::IsButtonHeld(5));
   b.act(SwitchAction::Off);  // already let go: nothing more
   c.act(SwitchAction::Release);
-  EXPECT_EQ(buttons(), (std::vector<std::pair<int, bool>>{{5, true}, {5, false}}));
+  EXPECT_EQ(Buttons(), (std::vector<std::pair<int, bool>>{{5, true}, {5, false}}));
   ReleaseAllHeldCommands();
   EXPECT_TRUE(xpsim::ButtonEvents().size() == 2u);  // nothing held, nothing sent
 }
@@ -371,14 +371,14 @@ TEST_F(SwitchBindingTest, CommandOrKeyWithReadBackState) {
   b.bindKeyOrCommand(XPDR_IDENT, false, 93, false);
   b.readStateFrom(1, 0, 0, ident, T::Int);
   b.act(SwitchAction::Toggle);
-  set(ident, 0);  // whatever the simulator made of the key: the LED shows the variable
+  Set(ident, 0);  // whatever the simulator made of the key: the LED shows the variable
   b.refreshState();
   EXPECT_EQ(b.state(), 0);
-  set(ident, 1);
+  Set(ident, 1);
   b.refreshState();
   EXPECT_EQ(b.state(), 1);
   b.act(SwitchAction::Toggle);
-  EXPECT_EQ(keys(), (std::vector<int>{93, 93}));
+  EXPECT_EQ(Keys(), (std::vector<int>{93, 93}));
 }
 
 TEST_F(SwitchBindingTest, UnboundBindingIgnoresEverything) {
@@ -390,15 +390,15 @@ TEST_F(SwitchBindingTest, UnboundBindingIgnoresEverything) {
   EXPECT_EQ(fresh.state(), 0);
 
   SwitchBinding cleared;
-  set(kBattery, 0);
+  Set(kBattery, 0);
   cleared.bindDataref(BATTERY_MASTER, 0, 1, 0, kBattery, T::Int, 0, 1);
   cleared.clear();
-  long before = writes(kBattery);
+  long before = Writes(kBattery);
   cleared.act(SwitchAction::Toggle);
-  set(kBattery, 1);
+  Set(kBattery, 1);
   cleared.refreshState();
   EXPECT_EQ(cleared.state(), 0);
-  EXPECT_EQ(writes(kBattery), before);
+  EXPECT_EQ(Writes(kBattery), before);
   EXPECT_TRUE(xpsim::KeyStrokes().empty());
   EXPECT_TRUE(xpsim::ButtonEvents().empty());
 }

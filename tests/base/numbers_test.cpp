@@ -38,5 +38,27 @@ TEST(SaturateToInt, TruncatesTowardZeroAndSaturates) {
   for (const Case& c : cases) EXPECT_EQ(SaturateToInt(c.in), c.out) << c.in;
 }
 
+TEST(ParseLeading, NumbersAtTheStartOfAnyText) {
+  struct IntCase {
+    const char* text;
+    int value;
+  };
+  const IntCase ints[] = {{"7", 7},        {"  -12x", -12},   {"+3", 3},
+                          {"x7", 0},       {"", 0},           {nullptr, 0},
+                          {"99999999999", INT_MAX},           {"-99999999999", INT_MIN},
+                          {"2.9", 2},      {"\t\n5", 5},    {"- 5", 0}};
+  for (const IntCase& c : ints) EXPECT_EQ(ParseLeadingInt(c.text), c.value) << (c.text ? c.text : "null");
+
+  struct DecimalCase {
+    const char* text;
+    float value;
+  };
+  const DecimalCase decimals[] = {{"0.25", 0.25f}, {" -1.0 ", -1.0f}, {"none", 0.0f},
+                                  {"nan", 0.0f},   {"inf", 0.0f},     {"1e40", 1e30f},
+                                  {"-1e40", -1e30f}, {nullptr, 0.0f}};
+  for (const DecimalCase& c : decimals)
+    EXPECT_FLOAT_EQ(ParseLeadingDecimal(c.text), c.value) << (c.text ? c.text : "null");
+}
+
 }  // namespace
 }  // namespace xpov
