@@ -90,6 +90,15 @@ bool QueueBrightness(int row, UnitDriver& d, int32_t level) {
   return d.queue(BrightnessReport(kModels[row].brightness.id, level));
 }
 
+// Slot of the row's first present unit, or -1.
+int FirstPresentSlot(int row) {
+  for (int slot = 0; slot < kModels[row].slots; ++slot) {
+    UnitDriver* driver = SlotDriver(row, slot);
+    if (driver != nullptr && driver->present()) return slot;
+  }
+  return -1;
+}
+
 template <class Record, class F>
 int32_t ReadState(int row, int32_t unit, F&& f) {
   return WithUnit(row, unit, [&](UnitDriver& d) {
@@ -382,3 +391,30 @@ int32_t OVDev_APC_SetBrightness(int32_t unit, int32_t level) {
 }
 
 int32_t OVDev_TL6_Count() { return Count(kRowTL6); }
+
+// ---------------------------------------------------------------------------------------
+// Every model with a brightness setting at once.
+
+int32_t OVDev_SetBrightnessAll(int32_t level) {
+  int32_t queued = 0;
+  for (int row = 0; row < kModelCount; ++row) {
+    if (kModels[row].brightness.id == 0) continue;
+    for (int slot = 0; slot < kModels[row].slots; ++slot) {
+      UnitDriver* driver = SlotDriver(row, slot);
+      if (driver != nullptr && QueueBrightness(row, *driver, level)) ++queued;
+    }
+  }
+  return queued;
+}
+
+int32_t OVDev_GetFirstBrightness(uint16_t* level) {
+  for (int place = 1; place <= kModelCount; ++place) {
+    for (int row = 0; row < kModelCount; ++row) {
+      if (kModels[row].brightness.readOrder != place) continue;
+      const int slot = FirstPresentSlot(row);
+      // The first model with a unit answers, even when its read fails.
+      if (slot >= 0) return ReadBrightness(row, slot, level);
+    }
+  }
+  return OVDEV_NOT_PRESENT;
+}
