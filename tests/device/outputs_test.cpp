@@ -2,6 +2,7 @@
 // across every model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -46,18 +47,21 @@ TEST(ModelTable, OutputColumnsFitTheReports) {
 }
 
 TEST(ModelTable, BrightnessWriteAndReadOrders) {
-  std::vector<int> written, read(kModelCount, -1);
+  std::vector<int> written;
+  std::vector<std::pair<int, int>> places;  // read order, row
   for (int row = 0; row < kModelCount; ++row) {
     if (kModels[row].brightness.id != 0) written.push_back(row);
-    const int place = kModels[row].brightness.readOrder;
-    if (place == 0) continue;
-    ASSERT_LE(place, kModelCount);
-    EXPECT_EQ(read[place - 1], -1) << "two models read at place " << place;
-    read[place - 1] = row;
+    if (kModels[row].brightness.readOrder != 0)
+      places.push_back({kModels[row].brightness.readOrder, row});
+  }
+  std::sort(places.begin(), places.end());
+  std::vector<int> read;
+  for (size_t k = 0; k < places.size(); ++k) {
+    EXPECT_EQ(places[k].first, static_cast<int>(k) + 1) << "read orders count 1, 2, 3 ...";
+    read.push_back(places[k].second);
   }
   using namespace device;
   EXPECT_EQ(written, (std::vector<int>{kRowR1, kRowR8, kRowB8, kRowS8, kRowGTW, kRowRDU, kRowAPC}));
-  read.resize(5);
   EXPECT_EQ(read, (std::vector<int>{kRowB8, kRowS8, kRowRDU, kRowGTW, kRowAPC}));
 }
 
@@ -165,8 +169,8 @@ TEST_F(Brightness, SetAllReachesEveryUnitOfTheModelsWithABrightnessReport) {
 
   for (int row = 0; row < kModelCount; ++row) {
     SCOPED_TRACE(kModels[row].name);
-    const uint8_t id = kModels[row].brightness.id;
-    const std::vector<Bytes> expected = id == 0 ? std::vector<Bytes>{} : std::vector<Bytes>{{id, 0x0B}};
+    std::vector<Bytes> expected;
+    if (const uint8_t id = kModels[row].brightness.id; id != 0) expected.push_back({id, 0x0B});
     EXPECT_EQ(units[row]->sentReports(), expected);
   }
   EXPECT_EQ(secondB8->sentReports(), (std::vector<Bytes>{{3, 0x0B}}));

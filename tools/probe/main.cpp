@@ -279,7 +279,8 @@ int Display(const ModelInfo& m, int unit, const char* which, const char* text) {
     return 2;
   }
   const int display = static_cast<int>(n);
-  return WithUnit(m, unit, [&] { return xpov::device::SendDisplay(Row(m), unit, display, text); });
+  return WithUnit(m, unit,
+                  [&] { return xpov::device::SendDisplay(Row(m), unit, display, text); });
 }
 
 int Brightness(const ModelInfo& m, int unit, const char* levelText) {
