@@ -8,7 +8,6 @@
 
 #include "bindings/binding_factory.h"
 #include "base/numbers.h"
-#include "controllers/collections.h"
 #include "device/ovdev.h"
 
 namespace xpov {
@@ -101,47 +100,19 @@ constexpr auto kLevelSettleTime = std::chrono::milliseconds(300);
 std::chrono::steady_clock::time_point gLevelSentAt{};
 bool gLevelSent = false;
 
-// The level of unit 0 of the first family that has a unit; unchanged when none has one,
-// the read fails, or this plugin has just sent a level.
+// The level of the first family that has a unit; unchanged when none has one, the read
+// fails, or this plugin has just sent a level.
 void readModuleBrightness() {
   if (gLevelSent && std::chrono::steady_clock::now() - gLevelSentAt < kLevelSettleTime) return;
   gLevelSent = false;
-  using Get = int32_t (*)(int32_t, uint16_t*);
-  static constexpr struct {
-    int model;
-    Get get;
-  } kSources[] = {
-      {kModelB8, OVDev_B8_GetBrightness},   {kModelS8, OVDev_S8_GetBrightness},
-      {kModelRDU, OVDev_RDU_GetBrightness}, {kModelGTW, OVDev_GTW_GetBrightness},
-      {kModelAPC, OVDev_APC_GetBrightness},
-  };
-  for (const auto& source : kSources) {
-    if (ControllerCount(source.model) <= 0) continue;
-    uint16_t level = 0;
-    if (source.get(0, &level) == OVDEV_OK) gBrightnessLevel = level & 0x0F;
-    return;
-  }
+  uint16_t level = 0;
+  if (OVDev_GetFirstBrightness(&level) == OVDEV_OK) gBrightnessLevel = level & 0x0F;
 }
 
 void writeModuleBrightness(int level) {
-  using Set = int32_t (*)(int32_t, int32_t);
-  static constexpr struct {
-    int model;
-    Set set;
-  } kTargets[] = {
-      {kModelR1, OVDev_R1_SetBrightness},   {kModelR8, OVDev_R8_SetBrightness},
-      {kModelB8, OVDev_B8_SetBrightness},   {kModelS8, OVDev_S8_SetBrightness},
-      {kModelGTW, OVDev_GTW_SetBrightness}, {kModelRDU, OVDev_RDU_SetBrightness},
-      {kModelAPC, OVDev_APC_SetBrightness},
-  };
-  for (const auto& target : kTargets) {
-    const int units = ControllerCount(target.model);
-    for (int unit = 0; unit < units; ++unit) {
-      target.set(unit, level);
-      gLevelSent = true;
-      gLevelSentAt = std::chrono::steady_clock::now();
-    }
-  }
+  if (OVDev_SetBrightnessAll(level) == 0) return;
+  gLevelSent = true;
+  gLevelSentAt = std::chrono::steady_clock::now();
 }
 
 // double to float without the undefined conversion of finite values beyond float range.

@@ -53,6 +53,18 @@ Report BrightnessReport(uint8_t id, int32_t level) {
   return ByteReport(id, static_cast<uint8_t>(level & 0x0F));
 }
 
+Report LedReport(const LedOutput& leds, uint8_t bits) {
+  return ByteReport(leds.id, static_cast<uint8_t>(bits | leds.alwaysSet));
+}
+
+Report DisplayReport(const DisplayOutput& display, const char* text) {
+  if (display.glyphs == Glyphs::kAlpha) return AlphaReport(display.id, text, display.positions);
+  const SegmentStyle style = display.glyphs == Glyphs::kApc   ? SegmentStyle::kApc
+                             : display.glyphs == Glyphs::kRdu ? SegmentStyle::kRdu
+                                                              : SegmentStyle::kReversed;
+  return SegmentReport(display.id, text, display.positions, style);
+}
+
 void DecodeR1(const uint8_t* in, void* record) {
   auto& r = As<OVDev_R1Input>(record);
   r.count1 = Signed(in[1]);

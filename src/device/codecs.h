@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "device/glyphs.h"
+#include "device/models.h"
 
 namespace xpov::device {
 
@@ -26,6 +27,10 @@ Report SegmentReport(uint8_t id, const char* text, int positions, SegmentStyle s
 Report ByteReport(uint8_t id, uint8_t value);
 // Two-byte brightness report: id, level AND 0x0F.
 Report BrightnessReport(uint8_t id, int32_t level);
+
+// The reports of a model's outputs (its ModelInfo columns).
+Report LedReport(const LedOutput& leds, uint8_t bits);
+Report DisplayReport(const DisplayOutput& display, const char* text);
 
 // Input report decoders (ModelInfo::decode), one per model.
 void DecodeR1(const uint8_t* in, void* record);

@@ -18,6 +18,32 @@ enum class WriterKind : uint8_t {
 // what the device delivered are zero) and write the model's input record.
 using DecodeFn = void (*)(const uint8_t* report, void* record);
 
+// How a display turns its text into glyphs.
+enum class Glyphs : uint8_t {
+  kAlpha,     // 16-bit alphanumeric glyphs, two bytes a position
+  kApc,       // seven-segment, left to right, a lone "." lights the point
+  kRdu,       // seven-segment, left to right, a lone "." is a blank position
+  kReversed,  // seven-segment, first character in the last byte
+};
+
+// The reports a model is sent. An id of 0 marks an output the model does not have.
+struct LedOutput {
+  uint8_t id;
+  uint8_t alwaysSet;  // bits sent set whatever the caller asked for
+};
+struct DisplayOutput {
+  uint8_t id;
+  uint8_t positions;
+  Glyphs glyphs;
+};
+struct BrightnessOutput {
+  uint8_t id;         // also the feature report its level is read back from
+  uint8_t readOrder;  // place among the models OVDev_GetFirstBrightness asks, from 1; 0: the
+                      // level is never read back
+};
+
+constexpr int kMaxDisplays = 5;
+
 struct ModelInfo {
   int32_t code;             // model code of the callback and the controllers
   const char* token;        // settings token, e.g. "OVR1"
@@ -33,10 +59,13 @@ struct ModelInfo {
   uint8_t initialFeatureId;      // 0: none
   uint8_t initialFeatureLength;
   DecodeFn decodeInitialFeature;  // null: the read's contents are not kept
+  LedOutput leds;
+  BrightnessOutput brightness;
+  DisplayOutput displays[kMaxDisplays];  // display n of the Set operations is displays[n - 1]
 };
 
 // Index of a model's row in kModels. The row order is the product id order, which is
-// also the order of lookups and of shutdown.
+// also the order of lookups, of shutdown and of OVDev_SetBrightnessAll.
 enum ModelRow : int {
   kRowR1, kRowR8, kRowB8, kRowKB12, kRowS8, kRowGTW, kRowRDU, kRowAPC, kRowU100, kRowTRX,
   kRowTL6, kModelCount

@@ -217,3 +217,17 @@ int32_t OVDev_APC_GetBrightness(int32_t unit, uint16_t* level);
 int32_t OVDev_APC_SetBrightness(int32_t unit, int32_t level);
 
 int32_t OVDev_TL6_Count();
+
+// ---------------------------------------------------------------------------------------
+// Every model with a brightness setting at once, for the one level the plugin shows.
+
+// The level (low 4 bits) to every unit of OV-R1, OV-R8, OV-B8, OV-S8, OV-GTW, OV-RDU and
+// OV-APC, in that order and in index order. As with SetBrightness, an unplugged unit is
+// sent nothing and shows the level when it comes back. Returns the number of units it was
+// queued for.
+int32_t OVDev_SetBrightnessAll(int32_t level);
+// Reads the level of the first present unit of the first of OV-B8, OV-S8, OV-RDU, OV-GTW
+// and OV-APC that has one: OVDEV_OK, OVDEV_READ_FAILED (that unit did not answer; no other
+// is asked) or OVDEV_NOT_PRESENT (none of them has a unit). The level is untouched unless
+// the result is OVDEV_OK.
+int32_t OVDev_GetFirstBrightness(uint16_t* level);

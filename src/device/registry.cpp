@@ -86,23 +86,18 @@ int32_t Send(int row, int32_t unit, const Report& report) {
   });
 }
 
-// An unplugged unit answers 0 here and is sent nothing (until it comes back).
-int32_t SendBrightness(int row, int32_t unit, uint8_t id, int32_t level) {
-  return WithUnit(row, unit, [&](UnitDriver& d) {
-    d.queue(BrightnessReport(id, level));
-    return OVDEV_OK;
-  });
+// Queued only when the unit is present; an unplugged one keeps it for its return.
+bool QueueBrightness(int row, UnitDriver& d, int32_t level) {
+  return d.queue(BrightnessReport(kModels[row].brightness.id, level));
 }
 
-int32_t ReadBrightness(int row, int32_t unit, uint8_t id, uint16_t* level) {
-  return WithUnit(row, unit, [&](UnitDriver& d) {
-    if (!d.present()) return OVDEV_NOT_PRESENT;
-    if (level == nullptr) return OVDEV_OK;
-    uint8_t report[2] = {id, 0};
-    if (d.readFeature(report, 2) < 2) return OVDEV_READ_FAILED;
-    *level = report[1];
-    return OVDEV_OK;
-  });
+// Slot of the row's first present unit, or -1.
+int FirstPresentSlot(int row) {
+  for (int slot = 0; slot < kModels[row].slots; ++slot) {
+    UnitDriver* driver = SlotDriver(row, slot);
+    if (driver != nullptr && driver->present()) return slot;
+  }
+  return -1;
 }
 
 template <class Record, class F>
@@ -185,6 +180,33 @@ bool PlaceUnit(int row, int slot, const hid::DeviceInfo& device) {
   return true;
 }
 
+int32_t SendLeds(int row, int32_t unit, uint8_t bits) {
+  return Send(row, unit, LedReport(kModels[row].leds, bits));
+}
+
+int32_t SendDisplay(int row, int32_t unit, int display, const char* text) {
+  return Send(row, unit, DisplayReport(kModels[row].displays[display - 1], text));
+}
+
+// An unplugged unit answers 0 here and is sent nothing (until it comes back).
+int32_t SendBrightness(int row, int32_t unit, int32_t level) {
+  return WithUnit(row, unit, [&](UnitDriver& d) {
+    QueueBrightness(row, d, level);
+    return OVDEV_OK;
+  });
+}
+
+int32_t ReadBrightness(int row, int32_t unit, uint16_t* level) {
+  return WithUnit(row, unit, [&](UnitDriver& d) {
+    if (!d.present()) return OVDEV_NOT_PRESENT;
+    if (level == nullptr) return OVDEV_OK;
+    uint8_t report[2] = {kModels[row].brightness.id, 0};
+    if (d.readFeature(report, 2) < 2) return OVDEV_READ_FAILED;
+    *level = report[1];
+    return OVDEV_OK;
+  });
+}
+
 }  // namespace xpov::device
 
 using namespace xpov::device;
@@ -263,44 +285,38 @@ int32_t OVDev_SetInputCallback(OVDev_InputCallback callback) {
 // ---------------------------------------------------------------------------------------
 // Per-model operations.
 
-namespace {
-constexpr auto kApcStyle = SegmentStyle::kApc;
-constexpr auto kRduStyle = SegmentStyle::kRdu;
-constexpr auto kReversed = SegmentStyle::kReversed;
-}  // namespace
-
 int32_t OVDev_R1_Count() { return Count(kRowR1); }
 int32_t OVDev_R1_SetAlphaDisplay(int32_t unit, const char* text) {
-  return Send(kRowR1, unit, AlphaReport(3, text, 4));
+  return SendDisplay(kRowR1, unit, 1, text);
 }
 int32_t OVDev_R1_SetNumericDisplay(int32_t unit, const char* text) {
-  return Send(kRowR1, unit, SegmentReport(5, text, 5, kReversed));
+  return SendDisplay(kRowR1, unit, 2, text);
 }
 int32_t OVDev_R1_SetBrightness(int32_t unit, int32_t level) {
-  return SendBrightness(kRowR1, unit, 6, level);
+  return SendBrightness(kRowR1, unit, level);
 }
 
 int32_t OVDev_R8_Count() { return Count(kRowR8); }
 int32_t OVDev_R8_SetAlphaDisplay(int32_t unit, const char* text) {
-  return Send(kRowR8, unit, AlphaReport(3, text, 4));
+  return SendDisplay(kRowR8, unit, 1, text);
 }
 int32_t OVDev_R8_SetNumericDisplay(int32_t unit, const char* text) {
-  return Send(kRowR8, unit, SegmentReport(5, text, 6, kReversed));
+  return SendDisplay(kRowR8, unit, 2, text);
 }
 int32_t OVDev_R8_SetBrightness(int32_t unit, int32_t level) {
-  return SendBrightness(kRowR8, unit, 6, level);
+  return SendBrightness(kRowR8, unit, level);
 }
 
 int32_t OVDev_B8_Count() { return Count(kRowB8); }
 int32_t OVDev_B8_GetButtons(int32_t unit, uint8_t* buttons) {
   return ReadState<OVDev_B8Input>(kRowB8, unit, [&](OVDev_B8Input& s) { Copy(s.buttons, buttons); });
 }
-int32_t OVDev_B8_SetLeds(int32_t unit, uint8_t leds) { return Send(kRowB8, unit, ByteReport(2, leds)); }
+int32_t OVDev_B8_SetLeds(int32_t unit, uint8_t leds) { return SendLeds(kRowB8, unit, leds); }
 int32_t OVDev_B8_GetBrightness(int32_t unit, uint16_t* level) {
-  return ReadBrightness(kRowB8, unit, 3, level);
+  return ReadBrightness(kRowB8, unit, level);
 }
 int32_t OVDev_B8_SetBrightness(int32_t unit, int32_t level) {
-  return SendBrightness(kRowB8, unit, 3, level);
+  return SendBrightness(kRowB8, unit, level);
 }
 
 int32_t OVDev_KB12_Count() { return Count(kRowKB12); }
@@ -314,20 +330,18 @@ int32_t OVDev_KB12_GetState(int32_t unit, int16_t* deltaA, int16_t* deltaB, int1
     Copy(s.buttons, buttons);
   });
 }
-int32_t OVDev_KB12_SetLeds(int32_t unit, uint8_t leds) {
-  return Send(kRowKB12, unit, ByteReport(2, leds));
-}
+int32_t OVDev_KB12_SetLeds(int32_t unit, uint8_t leds) { return SendLeds(kRowKB12, unit, leds); }
 
 int32_t OVDev_S8_Count() { return Count(kRowS8); }
 int32_t OVDev_S8_GetSwitches(int32_t unit, uint8_t* switches) {
   return ReadState<OVDev_S8Input>(kRowS8, unit, [&](OVDev_S8Input& s) { Copy(s.switches, switches); });
 }
-int32_t OVDev_S8_SetLeds(int32_t unit, uint8_t leds) { return Send(kRowS8, unit, ByteReport(2, leds)); }
+int32_t OVDev_S8_SetLeds(int32_t unit, uint8_t leds) { return SendLeds(kRowS8, unit, leds); }
 int32_t OVDev_S8_GetBrightness(int32_t unit, uint16_t* level) {
-  return ReadBrightness(kRowS8, unit, 3, level);
+  return ReadBrightness(kRowS8, unit, level);
 }
 int32_t OVDev_S8_SetBrightness(int32_t unit, int32_t level) {
-  return SendBrightness(kRowS8, unit, 3, level);
+  return SendBrightness(kRowS8, unit, level);
 }
 
 int32_t OVDev_GTW_Count() { return Count(kRowGTW); }
@@ -337,15 +351,12 @@ int32_t OVDev_GTW_GetState(int32_t unit, int16_t* wheelDelta, uint8_t* switches)
     Copy(s.switches, switches);
   });
 }
-// The gear lights' bits 0 and 1 are always sent set.
-int32_t OVDev_GTW_SetLeds(int32_t unit, uint8_t leds) {
-  return Send(kRowGTW, unit, ByteReport(2, static_cast<uint8_t>(leds | 0x03)));
-}
+int32_t OVDev_GTW_SetLeds(int32_t unit, uint8_t leds) { return SendLeds(kRowGTW, unit, leds); }
 int32_t OVDev_GTW_GetBrightness(int32_t unit, uint16_t* level) {
-  return ReadBrightness(kRowGTW, unit, 3, level);
+  return ReadBrightness(kRowGTW, unit, level);
 }
 int32_t OVDev_GTW_SetBrightness(int32_t unit, int32_t level) {
-  return SendBrightness(kRowGTW, unit, 3, level);
+  return SendBrightness(kRowGTW, unit, level);
 }
 
 int32_t OVDev_RDU_Count() { return Count(kRowRDU); }
@@ -357,18 +368,18 @@ int32_t OVDev_RDU_GetState(int32_t unit, int16_t* outerDelta, int16_t* innerDelt
     Copy(s.buttons, buttons);
   });
 }
-int32_t OVDev_RDU_SetLeds(int32_t unit, uint8_t leds) { return Send(kRowRDU, unit, ByteReport(7, leds)); }
+int32_t OVDev_RDU_SetLeds(int32_t unit, uint8_t leds) { return SendLeds(kRowRDU, unit, leds); }
 int32_t OVDev_RDU_SetDisplay1(int32_t unit, const char* text) {
-  return Send(kRowRDU, unit, SegmentReport(3, text, 6, kRduStyle));
+  return SendDisplay(kRowRDU, unit, 1, text);
 }
 int32_t OVDev_RDU_SetDisplay2(int32_t unit, const char* text) {
-  return Send(kRowRDU, unit, SegmentReport(5, text, 6, kRduStyle));
+  return SendDisplay(kRowRDU, unit, 2, text);
 }
 int32_t OVDev_RDU_GetBrightness(int32_t unit, uint16_t* level) {
-  return ReadBrightness(kRowRDU, unit, 6, level);
+  return ReadBrightness(kRowRDU, unit, level);
 }
 int32_t OVDev_RDU_SetBrightness(int32_t unit, int32_t level) {
-  return SendBrightness(kRowRDU, unit, 6, level);
+  return SendBrightness(kRowRDU, unit, level);
 }
 
 int32_t OVDev_APC_Count() { return Count(kRowAPC); }
@@ -382,29 +393,54 @@ int32_t OVDev_APC_GetState(int32_t unit, int16_t* delta1, int16_t* delta2, int16
     Copy(s.buttons2, buttons2);
   });
 }
-int32_t OVDev_APC_SetLeds(int32_t unit, uint8_t leds) {
-  return Send(kRowAPC, unit, ByteReport(13, leds));
-}
+int32_t OVDev_APC_SetLeds(int32_t unit, uint8_t leds) { return SendLeds(kRowAPC, unit, leds); }
 int32_t OVDev_APC_SetDisplay1(int32_t unit, const char* text) {
-  return Send(kRowAPC, unit, SegmentReport(3, text, 3, kApcStyle));
+  return SendDisplay(kRowAPC, unit, 1, text);
 }
 int32_t OVDev_APC_SetDisplay2(int32_t unit, const char* text) {
-  return Send(kRowAPC, unit, SegmentReport(5, text, 3, kApcStyle));
+  return SendDisplay(kRowAPC, unit, 2, text);
 }
 int32_t OVDev_APC_SetDisplay3(int32_t unit, const char* text) {
-  return Send(kRowAPC, unit, SegmentReport(7, text, 3, kApcStyle));
+  return SendDisplay(kRowAPC, unit, 3, text);
 }
 int32_t OVDev_APC_SetDisplay4(int32_t unit, const char* text) {
-  return Send(kRowAPC, unit, SegmentReport(9, text, 6, kApcStyle));
+  return SendDisplay(kRowAPC, unit, 4, text);
 }
 int32_t OVDev_APC_SetDisplay5(int32_t unit, const char* text) {
-  return Send(kRowAPC, unit, SegmentReport(11, text, 6, kApcStyle));
+  return SendDisplay(kRowAPC, unit, 5, text);
 }
 int32_t OVDev_APC_GetBrightness(int32_t unit, uint16_t* level) {
-  return ReadBrightness(kRowAPC, unit, 12, level);
+  return ReadBrightness(kRowAPC, unit, level);
 }
 int32_t OVDev_APC_SetBrightness(int32_t unit, int32_t level) {
-  return SendBrightness(kRowAPC, unit, 12, level);
+  return SendBrightness(kRowAPC, unit, level);
 }
 
 int32_t OVDev_TL6_Count() { return Count(kRowTL6); }
+
+// ---------------------------------------------------------------------------------------
+// Every model with a brightness setting at once.
+
+int32_t OVDev_SetBrightnessAll(int32_t level) {
+  int32_t queued = 0;
+  for (int row = 0; row < kModelCount; ++row) {
+    if (kModels[row].brightness.id == 0) continue;
+    for (int slot = 0; slot < kModels[row].slots; ++slot) {
+      UnitDriver* driver = SlotDriver(row, slot);
+      if (driver != nullptr && QueueBrightness(row, *driver, level)) ++queued;
+    }
+  }
+  return queued;
+}
+
+int32_t OVDev_GetFirstBrightness(uint16_t* level) {
+  for (int place = 1; place <= kModelCount; ++place) {
+    for (int row = 0; row < kModelCount; ++row) {
+      if (kModels[row].brightness.readOrder != place) continue;
+      const int slot = FirstPresentSlot(row);
+      // The first model with a unit answers, even when its read fails.
+      if (slot >= 0) return ReadBrightness(row, slot, level);
+    }
+  }
+  return OVDEV_NOT_PRESENT;
+}

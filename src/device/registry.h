@@ -33,6 +33,13 @@ void DispatchInput(int32_t model, int32_t unit, const void* record);
 // Hot-plug notice from the backend's monitor thread.
 void HandleDeviceNotice(bool arrived, const hid::DeviceInfo& device);
 
+// The table-driven operations behind the per-model ones, with their result codes, for a
+// row that has the output (its id is not 0). Displays count from 1.
+int32_t SendLeds(int row, int32_t unit, uint8_t bits);
+int32_t SendDisplay(int row, int32_t unit, int display, const char* text);
+int32_t SendBrightness(int row, int32_t unit, int32_t level);
+int32_t ReadBrightness(int row, int32_t unit, uint16_t* level);
+
 // The rest need the lifecycle lock.
 
 std::string UpperCase(std::string text);

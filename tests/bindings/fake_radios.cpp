@@ -1,9 +1,6 @@
 #include "fake_radios.h"
 
 #include "bindings/radio_select.h"
-#include "controllers/collections.h"
-#include "controllers/event_queue.h"
-#include "controllers/unit_config.h"
 
 namespace xpov {
 namespace testing {
@@ -40,8 +37,5 @@ int CurrentRadioFunction(int radioModel, int unitIndex) {
   testing::FakeRadio* r = testing::find(radioModel, unitIndex);
   return r ? r->current : -1;
 }
-
-// No module controllers in these tests (the shared brightness level asks for them).
-int ControllerCount(int) { return 0; }
 
 }  // namespace xpov

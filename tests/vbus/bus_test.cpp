@@ -645,6 +645,8 @@ TEST_F(BusTest, ManyThreadsAtOnce) {
     Leds(b8);
     DisplayText(apc, "1");
   }
+  // The loop above may end before a writer thread has had its turn.
+  EXPECT_TRUE(WaitFor([&] { return ReportCount(b8, 2) + ReportCount(apc, 13) > 0; }));
   stop = true;
   for (const std::string& unit : {b8, apc}) {
     if (IsPlugged(unit)) Unplug(unit);  // wakes the readers

@@ -251,58 +251,36 @@ int WithUnit(const ModelInfo& m, int unit, F&& op) {
   return Report(m, unit, rc);
 }
 
+int Row(const ModelInfo& m) { return static_cast<int>(&m - kModels); }
+
 int Leds(const ModelInfo& m, int unit, const char* hex) {
   long value;
   if (!ParseInt(hex, 16, value) || value < 0 || value > 0xFF) {
     std::fprintf(stderr, "leds: <hex> is one byte in hexadecimal, e.g. 0f\n");
     return 2;
   }
-  auto leds = static_cast<uint8_t>(value);
-  int32_t (*set)(int32_t, uint8_t) = nullptr;
-  switch (m.code) {
-    case OVDEV_MODEL_B8: set = OVDev_B8_SetLeds; break;
-    case OVDEV_MODEL_S8: set = OVDev_S8_SetLeds; break;
-    case OVDEV_MODEL_KB12: set = OVDev_KB12_SetLeds; break;
-    case OVDEV_MODEL_GTW: set = OVDev_GTW_SetLeds; break;
-    case OVDEV_MODEL_RDU: set = OVDev_RDU_SetLeds; break;
-    case OVDEV_MODEL_APC: set = OVDev_APC_SetLeds; break;
-    default:
-      std::fprintf(stderr, "%s has no LEDs the plugin drives\n", m.name);
-      return 2;
+  if (m.leds.id == 0) {
+    std::fprintf(stderr, "%s has no LEDs the plugin drives\n", m.name);
+    return 2;
   }
-  return WithUnit(m, unit, [&] { return set(unit, leds); });
+  const auto leds = static_cast<uint8_t>(value);
+  return WithUnit(m, unit, [&] { return xpov::device::SendLeds(Row(m), unit, leds); });
 }
 
 int Display(const ModelInfo& m, int unit, const char* which, const char* text) {
-  long n;
-  if (!ParseInt(which, 10, n)) n = -1;
-  int32_t (*set)(int32_t, const char*) = nullptr;
-  switch (m.code) {
-    case OVDEV_MODEL_R1:
-      set = n == 1 ? OVDev_R1_SetAlphaDisplay : n == 2 ? OVDev_R1_SetNumericDisplay : nullptr;
-      break;
-    case OVDEV_MODEL_R8:
-      set = n == 1 ? OVDev_R8_SetAlphaDisplay : n == 2 ? OVDev_R8_SetNumericDisplay : nullptr;
-      break;
-    case OVDEV_MODEL_RDU:
-      set = n == 1 ? OVDev_RDU_SetDisplay1 : n == 2 ? OVDev_RDU_SetDisplay2 : nullptr;
-      break;
-    case OVDEV_MODEL_APC: {
-      static int32_t (*const apc[])(int32_t, const char*) = {
-          OVDev_APC_SetDisplay1, OVDev_APC_SetDisplay2, OVDev_APC_SetDisplay3,
-          OVDev_APC_SetDisplay4, OVDev_APC_SetDisplay5};
-      set = n >= 1 && n <= 5 ? apc[n - 1] : nullptr;
-      break;
-    }
-    default:
-      std::fprintf(stderr, "%s has no displays\n", m.name);
-      return 2;
+  if (m.displays[0].id == 0) {
+    std::fprintf(stderr, "%s has no displays\n", m.name);
+    return 2;
   }
-  if (set == nullptr) {
+  long n;
+  if (!ParseInt(which, 10, n) || n < 1 || n > xpov::device::kMaxDisplays ||
+      m.displays[n - 1].id == 0) {
     std::fprintf(stderr, "%s has no display %s\n", m.name, which);
     return 2;
   }
-  return WithUnit(m, unit, [&] { return set(unit, text); });
+  const int display = static_cast<int>(n);
+  return WithUnit(m, unit,
+                  [&] { return xpov::device::SendDisplay(Row(m), unit, display, text); });
 }
 
 int Brightness(const ModelInfo& m, int unit, const char* levelText) {
@@ -311,31 +289,22 @@ int Brightness(const ModelInfo& m, int unit, const char* levelText) {
     std::fprintf(stderr, "brightness: <level> is 0 to 15\n");
     return 2;
   }
-  int32_t (*set)(int32_t, int32_t) = nullptr;
-  int32_t (*get)(int32_t, uint16_t*) = nullptr;
-  switch (m.code) {
-    case OVDEV_MODEL_R1: set = OVDev_R1_SetBrightness; break;
-    case OVDEV_MODEL_R8: set = OVDev_R8_SetBrightness; break;
-    case OVDEV_MODEL_B8: set = OVDev_B8_SetBrightness; get = OVDev_B8_GetBrightness; break;
-    case OVDEV_MODEL_S8: set = OVDev_S8_SetBrightness; get = OVDev_S8_GetBrightness; break;
-    case OVDEV_MODEL_GTW: set = OVDev_GTW_SetBrightness; get = OVDev_GTW_GetBrightness; break;
-    case OVDEV_MODEL_RDU: set = OVDev_RDU_SetBrightness; get = OVDev_RDU_GetBrightness; break;
-    case OVDEV_MODEL_APC: set = OVDev_APC_SetBrightness; get = OVDev_APC_GetBrightness; break;
-    default:
-      std::fprintf(stderr, "%s has no brightness setting\n", m.name);
-      return 2;
+  if (m.brightness.id == 0) {
+    std::fprintf(stderr, "%s has no brightness setting\n", m.name);
+    return 2;
   }
+  const int row = Row(m);
   OVDev_Open(nullptr);
   // SetBrightness answers 0 for a unit that is not there, so look first.
-  const int row = xpov::device::ModelRowOfCode(m.code);
   xpov::device::UnitDriver* d = xpov::device::TheLayer().tables[row][unit].load();
   const bool present = d != nullptr && d->present();
-  int32_t rc = present ? set(unit, static_cast<int32_t>(level)) : OVDEV_NOT_PRESENT;
+  int32_t rc = present ? xpov::device::SendBrightness(row, unit, static_cast<int32_t>(level))
+                       : OVDEV_NOT_PRESENT;
   OVDev_CloseAll();  // sends the queued report
-  if (rc == OVDEV_OK && get != nullptr) {
+  if (rc == OVDEV_OK && m.brightness.readOrder != 0) {
     uint16_t back = 0;
     OVDev_Open(nullptr);
-    rc = get(unit, &back);
+    rc = xpov::device::ReadBrightness(row, unit, &back);
     OVDev_CloseAll();
     if (rc == OVDEV_OK) std::printf("%s unit %d reads back brightness %u\n", m.name, unit, back);
   }
