@@ -2,6 +2,7 @@
 // anything. Each conversion has one defined answer for every input.
 #pragma once
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -13,6 +14,14 @@ inline int SaturateToInt(double value) {
   if (value >= 2147483647.0) return INT_MAX;
   if (value <= -2147483648.0) return INT_MIN;
   return static_cast<int>(value);
+}
+
+// double to float without the undefined conversion of finite values beyond float range:
+// those give ±FLT_MAX; infinities and NaN stay what they are.
+inline float SaturateToFloat(double value) {
+  if (value > FLT_MAX) return std::isinf(value) ? static_cast<float>(value) : FLT_MAX;
+  if (value < -FLT_MAX) return std::isinf(value) ? static_cast<float>(value) : -FLT_MAX;
+  return static_cast<float>(value);
 }
 
 // atoi without its undefined overflow: leading blanks, optional sign, digits; saturates

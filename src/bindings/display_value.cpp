@@ -102,24 +102,17 @@ bool gLevelSent = false;
 
 // The level of the first family that has a unit; unchanged when none has one, the read
 // fails, or this plugin has just sent a level.
-void readModuleBrightness() {
+void ReadModuleBrightness() {
   if (gLevelSent && std::chrono::steady_clock::now() - gLevelSentAt < kLevelSettleTime) return;
   gLevelSent = false;
   uint16_t level = 0;
   if (OVDev_GetFirstBrightness(&level) == OVDEV_OK) gBrightnessLevel = level & 0x0F;
 }
 
-void writeModuleBrightness(int level) {
+void WriteModuleBrightness(int level) {
   if (OVDev_SetBrightnessAll(level) == 0) return;
   gLevelSent = true;
   gLevelSentAt = std::chrono::steady_clock::now();
-}
-
-// double to float without the undefined conversion of finite values beyond float range.
-float saturateToFloat(double value) {
-  if (value > FLT_MAX) return std::isinf(value) ? static_cast<float>(value) : FLT_MAX;
-  if (value < -FLT_MAX) return std::isinf(value) ? static_cast<float>(value) : -FLT_MAX;
-  return static_cast<float>(value);
 }
 
 }  // namespace
@@ -152,7 +145,7 @@ double DisplayValue::read() const {
 void DisplayValue::write(double value) const {
   if (dataref_ == nullptr) return;
   if (isFloat_) {
-    XPLMSetDataf(dataref_, std::isnan(value) ? 0.0f : saturateToFloat(value));
+    XPLMSetDataf(dataref_, std::isnan(value) ? 0.0f : SaturateToFloat(value));
   } else {
     XPLMSetDatai(dataref_, SaturateToInt(value));
   }
@@ -161,13 +154,13 @@ void DisplayValue::write(double value) const {
 void DisplayValue::refresh() {
   const double v = read();
   const bool mach = format_ == DisplayFormat::SpeedOrMach && isMach.test() != 0;
-  if (format_ == DisplayFormat::DeviceBrightness) readModuleBrightness();
+  if (format_ == DisplayFormat::DeviceBrightness) ReadModuleBrightness();
   formatDisplayText(format_, v, mach, gBrightnessLevel, text_, sizeof text_);
 }
 
 void DisplayValue::commit() {
   if (format_ == DisplayFormat::DeviceBrightness) {
-    writeModuleBrightness(gBrightnessLevel);
+    WriteModuleBrightness(gBrightnessLevel);
     return;
   }
   double value = 0.0;

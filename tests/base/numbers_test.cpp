@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <limits>
 
 namespace xpov {
@@ -58,6 +60,15 @@ TEST(ParseLeading, NumbersAtTheStartOfAnyText) {
                                   {"-1e40", -1e30f}, {nullptr, 0.0f}};
   for (const DecimalCase& c : decimals)
     EXPECT_FLOAT_EQ(ParseLeadingDecimal(c.text), c.value) << (c.text ? c.text : "null");
+}
+
+TEST(SaturateToFloat, FiniteValuesBeyondFloatRangeAreHeldAtItsEdge) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(SaturateToFloat(1e300), FLT_MAX);
+  EXPECT_EQ(SaturateToFloat(-1e300), -FLT_MAX);
+  EXPECT_EQ(SaturateToFloat(inf), std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(SaturateToFloat(std::nan(""))));
+  EXPECT_FLOAT_EQ(SaturateToFloat(118.5), 118.5f);
 }
 
 }  // namespace

@@ -20,13 +20,13 @@ class NoDevices : public Backend {
   void stopMonitor() override {}
 };
 
-Backend* g_testBackend = nullptr;
+Backend* gTestBackend = nullptr;
 
 // Backends live as long as the process: a device or a monitor thread may still refer to
 // one while the plugin is being unloaded.
-Backend* g_platform = nullptr;
-Backend* g_virtualBus = nullptr;
-const XPOVVbusApi* g_virtualBusApi = nullptr;
+Backend* gPlatform = nullptr;
+Backend* gVirtualBus = nullptr;
+const XPOVVbusApi* gVirtualBusApi = nullptr;
 
 const XPOVVbusApi* HostBus() {
   void* symbol = dlsym(RTLD_DEFAULT, XPOV_VBUS_ENTRY);
@@ -38,23 +38,23 @@ const XPOVVbusApi* HostBus() {
 
 }  // namespace
 
-void SetBackendForTesting(Backend* backend) { g_testBackend = backend; }
+void SetBackendForTesting(Backend* backend) { gTestBackend = backend; }
 
 Backend& ActiveBackend() {
-  if (g_testBackend != nullptr) return *g_testBackend;
+  if (gTestBackend != nullptr) return *gTestBackend;
   if (const XPOVVbusApi* api = HostBus()) {
     // Only called while the layer is closed, so no device of an older bus is still open.
-    if (g_virtualBus == nullptr || g_virtualBusApi != api) {
-      g_virtualBus = MakeVirtualBusBackend(api).release();
-      g_virtualBusApi = api;
+    if (gVirtualBus == nullptr || gVirtualBusApi != api) {
+      gVirtualBus = MakeVirtualBusBackend(api).release();
+      gVirtualBusApi = api;
     }
-    return *g_virtualBus;
+    return *gVirtualBus;
   }
-  if (g_platform == nullptr) {
-    g_platform = MakeHidrawBackend().release();
-    if (g_platform == nullptr) g_platform = new NoDevices;
+  if (gPlatform == nullptr) {
+    gPlatform = MakeHidrawBackend().release();
+    if (gPlatform == nullptr) gPlatform = new NoDevices;
   }
-  return *g_platform;
+  return *gPlatform;
 }
 
 }  // namespace xpov::hid

@@ -198,7 +198,13 @@ class HidrawBackend final : public Backend {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<HidrawDevice>(fd, wake);
+    try {
+      return std::make_unique<HidrawDevice>(fd, wake);
+    } catch (...) {  // no memory: the descriptors must not stay open
+      ::close(wake);
+      ::close(fd);
+      throw;
+    }
   }
 
   bool startMonitor(Notify notify) override {

@@ -63,7 +63,12 @@ class VirtualBusBackend : public Backend {
   std::unique_ptr<Device> open(const std::string& path) override {
     void* handle = api_->open(api_->ctx, path.c_str());
     if (handle == nullptr) return nullptr;
-    return std::make_unique<VirtualBusDevice>(api_, handle);
+    try {
+      return std::make_unique<VirtualBusDevice>(api_, handle);
+    } catch (...) {  // no memory: the bus must not keep the handle open
+      api_->close(api_->ctx, handle);
+      throw;
+    }
   }
 
   bool startMonitor(Notify notify) override {
