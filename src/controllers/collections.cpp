@@ -12,11 +12,6 @@
 
 namespace xpov {
 
-void ModuleController::Attach(uint16_t unitIndex) {
-  unitIndex_ = unitIndex;
-  Blank();
-}
-
 namespace {
 
 // Slots are published one by one, so a reader thread looking up a unit while a unit that
@@ -28,10 +23,11 @@ struct Collection {
   std::atomic<int> count{0};
 };
 
-Collection gCollections[kLastControllerModel + 1];
+// Indexed by model code; a code without a controller keeps an empty collection.
+Collection gCollections[kMaxModelCodes];
 
 Collection* CollectionOf(int modelCode) {
-  if (modelCode < kFirstControllerModel || modelCode > kLastControllerModel) return nullptr;
+  if (modelCode < 0 || modelCode >= kMaxModelCodes) return nullptr;
   return &gCollections[modelCode];
 }
 
@@ -86,11 +82,10 @@ void ResizeControllers(int modelCode, int count) {
 
 void BuildControllers() {
   // What was placed before now is counted below; only later arrivals are news.
-  for (int model = kFirstControllerModel; model <= kLastControllerModel; ++model)
-    OVDev_TakeNewUnits(model);
+  ForEachControllerModel([](const ControllerModel& row) { OVDev_TakeNewUnits(row.code); });
   gArrivalsSeen = OVDev_UnitArrivals();
-  for (int model = kFirstControllerModel; model <= kLastControllerModel; ++model)
-    ResizeControllers(model, OVDev_UnitSlots(model));
+  ForEachControllerModel(
+      [](const ControllerModel& row) { ResizeControllers(row.code, OVDev_UnitSlots(row.code)); });
   // Events of the previous enable name units as they were then; the index may now belong
   // to another module.
   EventQueue().discardAll();
@@ -102,22 +97,22 @@ int AddArrivedUnits(bool configure) {
   if (arrivals == gArrivalsSeen) return 0;  // the every-frame case: one atomic load
   gArrivalsSeen = arrivals;
   int added = 0;
-  for (int model = kFirstControllerModel; model <= kLastControllerModel; ++model) {
-    const uint32_t placed = OVDev_TakeNewUnits(model);
-    Collection* c = CollectionOf(model);
-    if (placed == 0 || c == nullptr) continue;
+  ForEachControllerModel([&](const ControllerModel& row) {
+    const uint32_t placed = OVDev_TakeNewUnits(row.code);
+    Collection* c = CollectionOf(row.code);
+    if (placed == 0 || c == nullptr) return;
     for (int unit = 0; unit < kMaxUnits; ++unit) {
       if ((placed & (1u << unit)) == 0) continue;
-      if (!Grow(model, *c, unit + 1)) break;
-      ModuleController* controller = FindController(model, unit);
+      if (!Grow(row.code, *c, unit + 1)) return;
+      ModuleController* controller = FindController(row.code, unit);
       if (controller == nullptr) continue;
       if (configure)
-        LoadUnitConfiguration(model, unit);
+        LoadUnitConfiguration(row.code, unit);
       else
         controller->ReadInputState();  // the first load configures it
       ++added;
     }
-  }
+  });
   return added;
 }
 

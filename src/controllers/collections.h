@@ -26,14 +26,22 @@ void ResizeControllers(int modelCode, int count);
 // a controller is configured again. Returns the number of units taken on.
 int AddArrivedUnits(bool configure);
 
+// Calls f(row) for every row of the controller table that has a controller, in code order.
+template <typename F>
+void ForEachControllerModel(F&& f) {
+  const ControllerModel* rows = ControllerModels();
+  for (int r = 0; r < ControllerModelCount(); ++r)
+    if (rows[r].create != nullptr) f(rows[r]);
+}
+
 // Calls f(controller) for every controller, models in code order, units in index order.
 template <typename F>
 void ForEachController(F&& f) {
-  for (int model = kFirstControllerModel; model <= kLastControllerModel; ++model) {
-    const int n = ControllerCount(model);
+  ForEachControllerModel([&](const ControllerModel& row) {
+    const int n = ControllerCount(row.code);
     for (int unit = 0; unit < n; ++unit)
-      if (ModuleController* c = FindController(model, unit)) f(*c);
-  }
+      if (ModuleController* c = FindController(row.code, unit)) f(*c);
+  });
 }
 
 // Update (respectively Blank) of every controller, models 1 to 9, units in index order.

@@ -55,7 +55,7 @@ std::unique_ptr<ModuleController> Make(uint16_t unitIndex) {
 #define XPOV_NONE nullptr, 0
 
 // clang-format off
-const ControllerModel kRows[] = {
+constexpr ControllerModel kRows[] = {
   // code      token     name       keys                   numbers                  load  overlay    create
   {kModelR1,   "OVR1",   "OV-R1",   XPOV_KEYS(kR1Keys),    XPOV_NONE,               1, "ovr1",  2, Make<OVR1Controller>},
   {kModelB8,   "OVB8",   "OV-B8",   XPOV_KEYS(kEightKeys), XPOV_NONE,               7, "ovb8",  3, Make<OVB8Controller>},
@@ -80,6 +80,13 @@ static_assert(OVDEV_SLOTS_B8 <= kMaxUnits && OVDEV_SLOTS_S8 <= kMaxUnits &&
               OVDEV_SLOTS_R8 <= kMaxUnits && OVDEV_SLOTS_RDU <= kMaxUnits &&
               OVDEV_SLOTS_GTW <= kMaxUnits && OVDEV_SLOTS_APC <= kMaxUnits &&
               OVDEV_SLOTS_TL6 <= kMaxUnits);
+
+constexpr bool CodesFit() {
+  for (const ControllerModel& row : kRows)
+    if (row.code < 0 || row.code >= kMaxModelCodes) return false;
+  return true;
+}
+static_assert(CodesFit());
 
 const ControllerModel* Row(int modelCode) {
   for (const ControllerModel& row : kRows)

@@ -50,6 +50,8 @@ struct ControllerModel {
 
 constexpr int kMaxUnitKeys = 14;
 constexpr int kMaxNumberKeys = 3;
+// Model codes are below this.
+constexpr int kMaxModelCodes = 16;
 // Units per model a collection can hold: the largest unit table of the device layer.
 constexpr int kMaxUnits = 32;
 

@@ -56,19 +56,6 @@ bool ReadUnitConfiguration(int modelCode, int unitIndex, UnitConfiguration* out)
   return true;
 }
 
-void ModuleController::AssignAll(const UnitConfiguration& config) {
-  for (int i = 0; i < config.assignmentCount; ++i) {
-    const UnitAssignment& a = config.assignments[i];
-    AssignFunction(a.key, a.functionId, a.targetUnit, a.targetModel);
-  }
-}
-
-void ModuleController::Configure(const UnitConfiguration& config) {
-  Attach(static_cast<uint16_t>(config.unitIndex));
-  AssignAll(config);
-  Refresh();
-}
-
 void LoadUnitConfiguration(int modelCode, int unitIndex) {
   ModuleController* controller = FindController(modelCode, unitIndex);
   if (controller == nullptr) return;

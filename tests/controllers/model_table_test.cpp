@@ -1,0 +1,52 @@
+// The controller table against the device layer's table and against itself: a row added
+// for a new model cannot silently disagree with the rest.
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "controllers/model_table.h"
+#include "device/models.h"
+
+using namespace xpov;
+
+TEST(ModelTable, AgreesWithTheDeviceTable) {
+  const ControllerModel* rows = ControllerModels();
+  for (int r = 0; r < ControllerModelCount(); ++r) {
+    SCOPED_TRACE(rows[r].name);
+    const int device = device::ModelRowOfCode(rows[r].code);
+    ASSERT_GE(device, 0);
+    EXPECT_STREQ(rows[r].token, device::kModels[device].token);
+    EXPECT_STREQ(rows[r].name, device::kModels[device].name);
+    EXPECT_LE(rows[r].keyCount, kMaxUnitKeys);
+    EXPECT_LE(rows[r].numberCount, kMaxNumberKeys);
+    EXPECT_LE(device::kModels[device].slots, kMaxUnits);
+    EXPECT_EQ(FindControllerModel(rows[r].code) != nullptr, rows[r].create != nullptr);
+  }
+}
+
+TEST(ModelTable, OrdersAreWholeAndUnique) {
+  std::set<int> load, overlay;
+  int withController = 0, shown = 0;
+  const ControllerModel* rows = ControllerModels();
+  for (int r = 0; r < ControllerModelCount(); ++r) {
+    if (rows[r].create == nullptr) continue;
+    ++withController;
+    EXPECT_TRUE(load.insert(rows[r].loadRank).second) << rows[r].name;
+    if (rows[r].overlayLabel == nullptr) continue;
+    ++shown;
+    EXPECT_TRUE(overlay.insert(rows[r].overlayRank).second) << rows[r].name;
+  }
+  EXPECT_EQ(load.size(), static_cast<size_t>(withController));
+  EXPECT_EQ(*load.begin(), 1);
+  EXPECT_EQ(*load.rbegin(), withController);
+  EXPECT_EQ(*overlay.begin(), 1);
+  EXPECT_EQ(*overlay.rbegin(), shown);
+}
+
+TEST(ModelTable, TokensOfModelsWithoutController) {
+  EXPECT_STREQ(ModelToken(0), "NONE");
+  EXPECT_STREQ(ModelToken(kModelTRX), "OVTRX");
+  EXPECT_EQ(FindControllerModel(kModelTRX), nullptr);
+  EXPECT_EQ(FindControllerModel(kModelU100), nullptr);
+}
