@@ -1,6 +1,7 @@
 // The hidraw backend against the real kernel HID stack, with uhid modules. Runs in the
 // rig's guest (tests/kernel/run-rig), where /dev/uhid exists and no udevd runs.
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -35,16 +38,17 @@ struct Notices {
   std::condition_variable cv;
   std::vector<std::pair<bool, DeviceInfo>> seen;
 
+  void record(bool arrived, const DeviceInfo& d) {
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.emplace_back(arrived, d);
+    cv.notify_all();
+  }
   Backend::Notify sink() {
-    return [this](bool arrived, const DeviceInfo& d) {
-      std::lock_guard<std::mutex> lock(mutex);
-      seen.emplace_back(arrived, d);
-      cv.notify_all();
-    };
+    return [this](bool arrived, const DeviceInfo& d) { record(arrived, d); };
   }
   // The first notice of that kind for that identity, waiting for it.
   bool wait(bool arrived, const std::string& identity, DeviceInfo& out,
-            std::chrono::milliseconds timeout = 5s) {
+            std::chrono::milliseconds timeout = rig::kPatience) {
     std::unique_lock<std::mutex> lock(mutex);
     auto match = [&] {
       for (auto& [a, d] : seen)
@@ -56,11 +60,56 @@ struct Notices {
     };
     return cv.wait_for(lock, timeout, match);
   }
+  int count(bool arrived, const std::string& identity) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<int>(std::count_if(seen.begin(), seen.end(), [&](const auto& n) {
+      return n.first == arrived && n.second.identity == identity;
+    }));
+  }
+  std::string list() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string text;
+    for (auto& [a, d] : seen)
+      text += (a ? "  arrived " : "  removed ") + d.identity + " " + d.path + "\n";
+    return text.empty() ? "  (none)\n" : text;
+  }
+  bool empty() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.empty();
+  }
   void clear() {
     std::lock_guard<std::mutex> lock(mutex);
     seen.clear();
   }
 };
+
+// Holds whoever passes until it is opened.
+class Gate {
+ public:
+  void pass() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return open_; });
+  }
+  void open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+// Whether the thread is asleep in the kernel (blocked in poll, for a reader), from
+// /proc/self/task/TID/stat.
+bool Sleeping(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name = stat.rfind(')');  // the command name may hold spaces
+  return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S';
+}
 
 class KernelBackend : public ::testing::Test {
  protected:
@@ -86,6 +135,7 @@ class KernelBackend : public ::testing::Test {
     return nullptr;
   }
 
+  Notices notices_;  // outlives backend_, whose monitor may still tell it something
   std::unique_ptr<Backend> backend_;
   std::vector<std::unique_ptr<Module>> modules_;
 };
@@ -189,12 +239,14 @@ TEST_F(KernelBackend, CancelWakesABlockedRead) {
   std::unique_ptr<Device> d = backend_->open(m.node());
   ASSERT_NE(d, nullptr);
   std::atomic<int> result{0};
+  std::atomic<pid_t> tid{0};
   std::thread reader([&] {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
     uint8_t buf[8];
     result = d->read(buf, sizeof buf);
   });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(result.load(), 0);
+  EXPECT_TRUE(rig::WaitFor([&] { return result.load() != 0 || (tid && Sleeping(tid)); }));
+  EXPECT_EQ(result.load(), 0) << "the read returned with nothing to read";
   d->cancel();
   reader.join();
   EXPECT_EQ(result.load(), hid::kReadWoken);
@@ -214,7 +266,9 @@ TEST_F(KernelBackend, UnplugEndsTheReadWithoutSpinning) {
   ASSERT_NE(d, nullptr);
   std::atomic<int> first{0}, calls{0};
   std::atomic<double> cpu{0};
+  std::atomic<pid_t> tid{0};
   std::thread reader([&] {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
     uint8_t buf[8];
     double start = ThreadCpuSeconds();
     first = d->read(buf, sizeof buf);
@@ -226,10 +280,13 @@ TEST_F(KernelBackend, UnplugEndsTheReadWithoutSpinning) {
     } while (r != hid::kReadWoken);
     cpu = ThreadCpuSeconds() - start;
   });
-  std::this_thread::sleep_for(50ms);
+  // Unplugged while the read is blocked in the kernel.
+  EXPECT_TRUE(rig::WaitFor([&] { return first.load() != 0 || (tid && Sleeping(tid)); }));
+  EXPECT_EQ(first.load(), 0) << "the read returned before the unplug";
   m.unplug();
-  for (int i = 0; i < 200 && first.load() == 0; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(rig::WaitFor([&] { return first.load() != 0; })) << "the unplug did not end the read";
   EXPECT_EQ(first.load(), hid::kReadGone);
+  // Not a wait for something to happen: the time a reader that failed at once would spin.
   std::this_thread::sleep_for(300ms);
   d->cancel();
   reader.join();
@@ -245,19 +302,18 @@ TEST_F(KernelBackend, HotPlugNoticesCarryTheAnnouncedIdentity) {
   const ModelLayout& b8 = *rig::FindModel("OV-B8");
   plug(b8, 1);
   backend_->enumerate();
-  Notices notices;
-  ASSERT_TRUE(backend_->startMonitor(notices.sink()));
+  ASSERT_TRUE(backend_->startMonitor(notices_.sink()));
 
   std::string oldNode = modules_[0]->node();
   modules_[0]->unplug();
   DeviceInfo gone;
-  ASSERT_TRUE(notices.wait(false, rig::PortName(1), gone)) << "no removal notice";
+  ASSERT_TRUE(notices_.wait(false, rig::PortName(1), gone)) << "no removal notice";
   EXPECT_EQ(gone.path, oldNode);
 
   // Back into the same port: the same identity.
   Module& again = plug(b8, 1);
   DeviceInfo back;
-  ASSERT_TRUE(notices.wait(true, rig::PortName(1), back)) << "no arrival notice";
+  ASSERT_TRUE(notices_.wait(true, rig::PortName(1), back)) << "no arrival notice";
   EXPECT_EQ(back.path, again.node());
   EXPECT_EQ(back.vendorId, kVendor);
   EXPECT_EQ(back.productId, b8.productId);
@@ -266,67 +322,98 @@ TEST_F(KernelBackend, HotPlugNoticesCarryTheAnnouncedIdentity) {
   // Into another port: another identity.
   Module& other = plug(b8, 7);
   DeviceInfo moved;
-  ASSERT_TRUE(notices.wait(true, rig::PortName(7), moved));
+  ASSERT_TRUE(notices_.wait(true, rig::PortName(7), moved));
   EXPECT_EQ(moved.path, other.node());
 
   // A module that arrived while monitored is known at its removal too.
   other.unplug();
   DeviceInfo movedGone;
-  ASSERT_TRUE(notices.wait(false, rig::PortName(7), movedGone));
+  ASSERT_TRUE(notices_.wait(false, rig::PortName(7), movedGone));
   EXPECT_EQ(movedGone.path, moved.path);
 
   backend_->stopMonitor();
-  notices.clear();
+  notices_.clear();
+  // Another backend's monitor tells the removal; by then a monitor that kept running
+  // would have told it too.
+  Notices observed;
+  std::unique_ptr<Backend> observer = hid::MakeHidrawBackend();
+  ASSERT_TRUE(observer->startMonitor(observed.sink()));
+  observer->enumerate();
   modules_[1]->unplug();
-  std::this_thread::sleep_for(100ms);
-  std::lock_guard<std::mutex> lock(notices.mutex);
-  EXPECT_TRUE(notices.seen.empty()) << "no notice after stopMonitor";
+  DeviceInfo seen;
+  EXPECT_TRUE(observed.wait(false, rig::PortName(1), seen)) << "the observer saw no removal";
+  observer->stopMonitor();
+  EXPECT_TRUE(notices_.empty()) << "notices after stopMonitor:\n" << notices_.list();
 }
 
 // Notices that lag behind a fresh enumeration (the layer enumerates while its notice
 // handler waits) must not unplug the device that now holds a reused node number.
 TEST_F(KernelBackend, LateNoticesDoNotHitTheDeviceNowOnTheNode) {
-  std::mutex gate;
-  std::unique_lock<std::mutex> held(gate);
-  Notices notices;
-  Backend::Notify sink = notices.sink();
+  Notices entered, notices;
+  Gate gate;
   ASSERT_TRUE(backend_->startMonitor([&](bool arrived, const DeviceInfo& d) {
-    std::lock_guard<std::mutex> wait(gate);  // blocks until the test lets go
-    sink(arrived, d);
+    entered.record(arrived, d);
+    gate.pass();
+    notices.record(arrived, d);
   }));
+  // Whatever fails below, the handler is let go and the monitor stopped before the
+  // notices and the gate go away.
+  struct Stop {
+    Backend& backend;
+    Gate& gate;
+    ~Stop() {
+      gate.open();
+      backend.stopMonitor();
+    }
+  } stop{*backend_, gate};
+
   Module& a = plug(*rig::FindModel("OV-B8"), 1);
   const std::string nodeA = a.node();
+  // The handler is held inside A's arrival, as the layer's is while it enumerates. (Had A
+  // left before the monitor read its arrival, A would rightly never be told at all, and B
+  // would be told by its own event.)
+  DeviceInfo info;
+  ASSERT_TRUE(entered.wait(true, rig::PortName(1), info)) << "A was never announced";
   a.unplug();
   Module& b = plug(*rig::FindModel("OV-S8"), 2);
   ASSERT_EQ(b.node(), nodeA) << "the kernel gives the lowest free node number";
   std::vector<DeviceInfo> list = backend_->enumerate();
   ASSERT_NE(byIdentity(list, rig::PortName(2)), nullptr);
-  held.unlock();
+  // A's removal and B's arrival are still queued behind the held notice.
+  gate.open();
 
+  // The monitor tells events in the order they came: once a later module's arrival is
+  // told, the late events about A's node have all been dealt with.
+  plug(*rig::FindModel("OV-B8"), 3);
+  ASSERT_TRUE(notices.wait(true, rig::PortName(3), info)) << notices.list();
   DeviceInfo gone;
-  EXPECT_TRUE(notices.wait(false, rig::PortName(1), gone, 2s)) << "A's removal is still told";
-  EXPECT_FALSE(notices.wait(false, rig::PortName(2), gone, 300ms))
-      << "a late removal was taken for the device now on " << nodeA;
-  // B's own arrival was already listed by the enumeration: no second notice for it.
-  DeviceInfo again;
-  EXPECT_FALSE(notices.wait(true, rig::PortName(2), again, 100ms));
+  EXPECT_TRUE(notices.wait(false, rig::PortName(1), gone, 0ms))
+      << "A's removal is still told:\n" << notices.list();
+  EXPECT_EQ(gone.path, nodeA);
+  EXPECT_EQ(notices.count(false, rig::PortName(2)), 0)
+      << "a late removal was taken for the device now on " << nodeA << ":\n" << notices.list();
+  // B's arrival was already listed by the enumeration: its own late event tells nothing.
+  EXPECT_EQ(notices.count(true, rig::PortName(2)), 0)
+      << "B's arrival told again:\n" << notices.list();
+  EXPECT_EQ(notices.count(true, rig::PortName(1)), 1) << notices.list();
+  EXPECT_EQ(notices.count(false, rig::PortName(1)), 1) << notices.list();
+
   b.unplug();
-  EXPECT_TRUE(notices.wait(false, rig::PortName(2), gone));
-  backend_->stopMonitor();
+  ASSERT_TRUE(notices.wait(false, rig::PortName(2), gone)) << "B's own removal is told";
+  EXPECT_EQ(gone.path, nodeA);
 }
 
 TEST_F(KernelBackend, ManyModulesAtOnceAreAllAnnounced) {
-  Notices notices;
-  ASSERT_TRUE(backend_->startMonitor(notices.sink()));
+  ASSERT_TRUE(backend_->startMonitor(notices_.sink()));
   for (int port = 1; port <= 20; ++port) plug(*rig::FindModel("OV-KB12"), port);
   for (int port = 1; port <= 20; ++port) {
     DeviceInfo d;
-    ASSERT_TRUE(notices.wait(true, rig::PortName(port), d)) << port;
+    ASSERT_TRUE(notices_.wait(true, rig::PortName(port), d)) << port;
   }
   modules_.clear();
   for (int port = 1; port <= 20; ++port) {
     DeviceInfo d;
-    ASSERT_TRUE(notices.wait(false, rig::PortName(port), d)) << port;
+    ASSERT_TRUE(notices_.wait(false, rig::PortName(port), d)) << port;
   }
   backend_->stopMonitor();
 }

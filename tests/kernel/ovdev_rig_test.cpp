@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 #include "device/ovdev.h"
 #include "uhid_emulator.h"
@@ -17,21 +15,12 @@
 namespace xpov {
 namespace {
 
-using namespace std::chrono_literals;
 using rig::Bytes;
 using rig::Module;
 using rig::ModelLayout;
+using rig::WaitFor;
 
 constexpr uint16_t kVendor = static_cast<uint16_t>(XPOV_VENDOR_ID);
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-  auto until = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 // Size of each model's input record as the callback receives it.
 int RecordSize(int code) {

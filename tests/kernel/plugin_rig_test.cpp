@@ -48,7 +48,8 @@ class KernelPlugin : public ::testing::Test {
 };
 
 // Runs frames until done() holds, giving the units' threads real time between frames.
-bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+bool RunUntil(const std::function<bool()>& done,
+              std::chrono::milliseconds timeout = rig::kPatience) {
   auto until = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -98,7 +99,11 @@ TEST_F(KernelPlugin, ButtonPressTogglesTheDatarefAndTheLedComesBack) {
   b8.unplug();
   xpsim::RunSeconds(1);
   Module& back = plug("OV-B8", 1);
-  EXPECT_TRUE(RunUntil([&] { return back.opens() > 0; })) << "the unit did not come back";
+  ASSERT_TRUE(RunUntil([&] { return back.opens() > 0; })) << "the unit did not come back";
+  // The layer shows a unit that came back its LEDs again once it reads from it anew: from
+  // then on a press is not lost to a handle about to be replaced.
+  ASSERT_TRUE(RunUntil([&] { return Contains(back.received(), Bytes{0x02, 0x00}); }))
+      << "the unit that came back was not shown its LEDs again";
   xpsim::RunSeconds(1);
   ASSERT_TRUE(back.input({0x01, 0x01}));
   ASSERT_TRUE(back.input({0x01, 0x00}));

@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
-#include <thread>
 
 #include "device/hid/hidraw.h"
 #include "device/ovdev.h"
@@ -27,7 +27,6 @@
 namespace xpov {
 namespace {
 
-using namespace std::chrono_literals;
 using hid::DeviceInfo;
 using rig::Module;
 
@@ -99,10 +98,10 @@ class KernelUdevd : public ::testing::Test {
 };
 
 TEST_F(KernelUdevd, ArrivalsComeAfterTheRulesApplied) {
-  auto backend = hid::MakeHidrawBackend();
   std::mutex mutex;
   std::vector<std::pair<bool, DeviceInfo>> seen;
   std::atomic<int> openableAtNotice{0};
+  auto backend = hid::MakeHidrawBackend();  // stopped (destroyed) before what its notices use
   ASSERT_TRUE(backend->startMonitor([&](bool arrived, const DeviceInfo& d) {
     // Checked inside the notice: the mode must already be set.
     if (arrived && OpenableByNobody(d.path)) ++openableAtNotice;
@@ -116,7 +115,7 @@ TEST_F(KernelUdevd, ArrivalsComeAfterTheRulesApplied) {
     for (auto& [a, d] : seen) n += a == arrived;
     return n;
   };
-  for (int i = 0; i < 500 && count(true) < 5; ++i) std::this_thread::sleep_for(10ms);
+  rig::WaitFor([&] { return count(true) >= 5; });
   ASSERT_EQ(count(true), 5);
   EXPECT_EQ(openableAtNotice.load(), 5) << "a notice came before udevd had set the mode";
   {
@@ -130,7 +129,7 @@ TEST_F(KernelUdevd, ArrivalsComeAfterTheRulesApplied) {
   std::vector<std::string> nodes;
   for (auto& m : modules_) nodes.push_back(m->node());
   modules_.clear();
-  for (int i = 0; i < 500 && count(false) < 5; ++i) std::this_thread::sleep_for(10ms);
+  rig::WaitFor([&] { return count(false) >= 5; });
   ASSERT_EQ(count(false), 5);
   std::lock_guard<std::mutex> lock(mutex);
   for (auto& [a, d] : seen) {
@@ -144,30 +143,43 @@ TEST_F(KernelUdevd, ArrivalsComeAfterTheRulesApplied) {
 // udevd's events come faster than a busy monitor reads them: the events lost to the full
 // socket are made up for by a fresh look, and notices keep coming afterwards.
 TEST_F(KernelUdevd, OverflowedEventSocketKeepsNoticesComing) {
-  auto backend = hid::MakeHidrawBackend();
   std::mutex mutex;
   std::condition_variable changed;
   bool held = true;
   std::vector<std::string> arrived;
+  auto release = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      held = false;
+    }
+    changed.notify_all();
+  };
+  auto backend = hid::MakeHidrawBackend();
   ASSERT_TRUE(backend->startMonitor([&](bool isArrival, const DeviceInfo& d) {
     std::unique_lock<std::mutex> lock(mutex);
     if (isArrival) arrived.push_back(d.identity);
     changed.notify_all();
     changed.wait(lock, [&] { return !held; });  // the first notice keeps the monitor busy
   }));
+  // Should an assertion end the test early: the held notice is let go, so that the
+  // monitor can stop.
+  struct Stop {
+    std::function<void()> release;
+    hid::Backend& backend;
+    ~Stop() {
+      release();
+      backend.stopMonitor();
+    }
+  } stop{release, *backend};
   ASSERT_GE(ShrinkUeventSockets(), 1);
   plug("OV-B8", 1);
   {
     std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, 5s, [&] { return !arrived.empty(); }));
+    ASSERT_TRUE(changed.wait_for(lock, rig::kPatience, [&] { return !arrived.empty(); }));
   }
   for (int port = 2; port <= 9; ++port) plug("OV-B8", port);
   std::system("udevadm settle 2>/dev/null");
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    held = false;
-  }
-  changed.notify_all();
+  release();
   auto seen = [&](int port) {
     std::lock_guard<std::mutex> lock(mutex);
     return std::count(arrived.begin(), arrived.end(), rig::PortName(port)) == 1;
@@ -177,12 +189,11 @@ TEST_F(KernelUdevd, OverflowedEventSocketKeepsNoticesComing) {
       if (!seen(port)) return false;
     return true;
   };
-  for (int i = 0; i < 500 && !allSeen(9); ++i) std::this_thread::sleep_for(10ms);
+  rig::WaitFor([&] { return allSeen(9); });
   for (int port = 1; port <= 9; ++port) EXPECT_TRUE(seen(port)) << port;
   plug("OV-B8", 10);  // and the monitor still listens
-  for (int i = 0; i < 500 && !seen(10); ++i) std::this_thread::sleep_for(10ms);
+  rig::WaitFor([&] { return seen(10); });
   EXPECT_TRUE(seen(10));
-  backend->stopMonitor();
 }
 
 TEST_F(KernelUdevd, UnitComesBackToItsSlot) {
@@ -191,22 +202,17 @@ TEST_F(KernelUdevd, UnitComesBackToItsSlot) {
   OVDev_Open(nullptr);
   ASSERT_EQ(OVDev_B8_Count(), 2);
   modules_[0]->unplug();
-  for (int i = 0; i < 500 && OVDev_B8_Count() != 1; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(OVDev_B8_Count(), 1);
+  ASSERT_TRUE(rig::WaitFor([] { return OVDev_B8_Count() == 1; })) << "removal not seen";
   EXPECT_EQ(OVDev_B8_SetLeds(0, 1), OVDEV_NOT_PRESENT);
   Module& back = plug("OV-B8", 1);
-  for (int i = 0; i < 500 && OVDev_B8_Count() != 2; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(OVDev_B8_Count(), 2);
+  ASSERT_TRUE(rig::WaitFor([] { return OVDev_B8_Count() == 2; })) << "arrival not seen";
   back.clearReceived();
   other.clearReceived();
   ASSERT_EQ(OVDev_B8_SetLeds(0, 0x81), OVDEV_OK);
-  bool arrived = false;
-  for (int i = 0; i < 500 && !arrived; ++i) {
+  EXPECT_TRUE(rig::WaitFor([&] {
     std::vector<rig::Bytes> got = back.received();
-    arrived = !got.empty() && got.back() == rig::Bytes{0x02, 0x81};
-    if (!arrived) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(arrived) << "slot 0 does not write to the unit that came back";
+    return !got.empty() && got.back() == rig::Bytes{0x02, 0x81};
+  })) << "slot 0 does not write to the unit that came back";
   EXPECT_TRUE(other.received().empty());
   OVDev_CloseAll();
 }

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "rig_wait.h"
+
 namespace xpov::rig {
 
 struct ModelLayout {
@@ -46,7 +48,7 @@ class Module {
   const std::string& port() const { return port_; }
 
   // The /dev/hidrawN node the kernel made for this module; waits for it to appear.
-  std::string node(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::string node(std::chrono::milliseconds timeout = kPatience);
 
   bool input(const Bytes& report);  // UHID_INPUT2
   void unplug();                    // UHID_DESTROY; further calls do nothing
@@ -55,7 +57,7 @@ class Module {
   std::vector<Bytes> received();
   // Waits until at least count reports have been received; returns them.
   std::vector<Bytes> waitReceived(size_t count,
-                                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                  std::chrono::milliseconds timeout = kPatience);
   void clearReceived();
   // Contents returned by GET_REPORT for a feature id (report id in byte 0); a SET_REPORT
   // of a declared id replaces it.
