@@ -113,6 +113,34 @@ TEST_F(KernelPlugin, ButtonPressTogglesTheDatarefAndTheLedComesBack) {
   xpsim::UnloadPlugin();
 }
 
+// A module plugged in while the plugin runs, into a port that had no unit at enable: the
+// kernel's uevent reaches the plugin's hot-plug listener, and the next frame gives the
+// unit its controller and its section.
+TEST_F(KernelPlugin, ModulePluggedInMidFlightIsConfiguredAndDrawn) {
+  Module& first = plug("OV-B8", 1);
+  xpsim::Reset("xp12");
+  xpsim::SetVirtualBusOffered(false);
+  xpsim::SetValue(kLandingLights, 1);
+  std::ofstream(xpsim::SettingsPath())
+      << "[OVB8_1]\nFunction1=TAXI_LTS\n[OVB8_2]\nFunction1=LANDING_LTS\n";
+  std::string error;
+  ASSERT_TRUE(xpsim::LoadPlugin(PluginPath(), error)) << error;
+  ASSERT_TRUE(xpsim::StartPlugin());
+  ASSERT_TRUE(xpsim::EnablePlugin());
+  ASSERT_GT(first.opens(), 0);
+  xpsim::RunSeconds(1);  // the first load: only unit 1 is there
+
+  Module& second = plug("OV-B8", 2);
+  // Drawn with the current state: the landing lights are on.
+  EXPECT_TRUE(RunUntil([&] { return Contains(second.received(), Bytes{0x02, 0x01}); }))
+      << "the module plugged in mid-flight was not lit";
+  ASSERT_TRUE(second.input({0x01, 0x01}));
+  ASSERT_TRUE(second.input({0x01, 0x00}));
+  EXPECT_TRUE(RunUntil([] { return xpsim::GetValue(kLandingLights) == 0; }))
+      << "the module plugged in mid-flight does nothing";
+  xpsim::UnloadPlugin();
+}
+
 // xpov-sim itself, told not to offer its bus: the overlay counts the emulated modules.
 TEST_F(KernelPlugin, XpovSimWithoutItsBusFindsTheModules) {
   const std::string sim = RigBin() + "/xpov-sim";
