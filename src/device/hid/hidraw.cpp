@@ -25,6 +25,7 @@
 #include <set>
 #include <thread>
 
+#include "base/guard.h"
 #include "device/hid/hidraw_udev.h"
 
 #ifndef XPOV_VENDOR_ID
@@ -35,10 +36,10 @@ namespace xpov::hid {
 
 namespace {
 
-std::atomic<HidrawLog> g_log{nullptr};
+std::atomic<HidrawLog> gLog{nullptr};
 
 void Log(const std::string& line) {
-  HidrawLog log = g_log.load();
+  HidrawLog log = gLog.load();
   if (log) {
     log(line.c_str());
   } else {
@@ -437,16 +438,21 @@ class HidrawBackend final : public Backend {
         int err = 0;
         socklen_t len = sizeof err;
         ::getsockopt(sourceFd_, SOL_SOCKET, SO_ERROR, &err, &len);
-        DiscardQueued();
-        Resync();
+        Guarded("the hot-plug listener", [&] {
+          DiscardQueued();
+          Resync();
+        });
         continue;
       }
       if (!(p[0].revents & POLLIN)) continue;
-      if (kernelFd_ >= 0) {
-        ReceiveKernel();
-      } else {
-        ReceiveUdev();
-      }
+      // Whatever one batch of notices costs, the listener goes on with the next.
+      Guarded("the hot-plug listener", [&] {
+        if (kernelFd_ >= 0) {
+          ReceiveKernel();
+        } else {
+          ReceiveUdev();
+        }
+      });
     }
   }
 
@@ -575,7 +581,7 @@ class HidrawBackend final : public Backend {
 
 }  // namespace
 
-void SetHidrawLog(HidrawLog log) { g_log.store(log); }
+void SetHidrawLog(HidrawLog log) { gLog.store(log); }
 
 std::unique_ptr<Backend> MakeHidrawBackend() { return MakeHidrawBackend(HidrawOptions{}); }
 
