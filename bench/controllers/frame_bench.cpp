@@ -111,9 +111,9 @@ void SetUpRig(bool full) {
   forgetPowerDatarefs();
   RegisterAutopilotDatarefs();
   Shell() = ShellState{};
-    SetDebugLevel(0);
-    SetLogSink(XPLMDebugString);
-    SetStatusSink(SetStatusText);
+  SetDebugLevel(0);
+  SetLogSink(XPLMDebugString);
+  SetStatusSink(SetStatusText);
   OVDev_CloseAll();
   for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
   if (full) {
