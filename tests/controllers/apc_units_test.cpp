@@ -260,6 +260,38 @@ TEST_F(APCUnits, SeveralChangesInOneReportAreEachHandledKnobsButtonsThenSwitch) 
   EXPECT_EQ(Get(kHeading), 46);
 }
 
+TEST_F(APCUnits, ReloadWithTheSwitchSetFollowsTheModuleAndFliesNothing) {
+  // The switch is set on the module before the plugin opens it.
+  unit_ = xpsim::Plug("OV-APC");
+  xpsim::SetSwitch(unit_, 9, true);
+  Set("sim/cockpit/switches/pitot_heat_on", 0);
+  Set(kApMode, 2);
+  Settings("Function9=PITOT_HEAT\n");
+  OVDev_Open(nullptr);
+  BuildControllers();
+  OVDev_SetInputCallback(ModuleInputCallback);
+  LoadUnitConfiguration(kModelAPC, 0);
+  EXPECT_EQ(Get("sim/cockpit/switches/pitot_heat_on"), 1);
+
+  // Reassigned, in both switch positions, and reloaded as the window does.
+  for (bool set : {true, false}) {
+    SCOPED_TRACE(set ? "set" : "clear");
+    Settings("Function9=PITOT_HEAT\n");
+    LoadUnitConfiguration(kModelAPC, 0);
+    Switch(set);
+    xpsim::ClearRecords();
+    for (const char* section : {"", "Function9=AP_DISENGAGE\n", "Function9=AP_HDG_HOLD\n",
+                                "Function9=FLAPS_UP_DOWN\n", ""}) {
+      Settings(section);
+      LoadUnitConfiguration(kModelAPC, 0);
+    }
+    EXPECT_TRUE(Buttons().empty());
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_EQ(Get(kApMode), 2);
+    EXPECT_EQ(Get("sim/cockpit/switches/pitot_heat_on"), set ? 1 : 0);
+  }
+}
+
 TEST_F(APCUnits, WithoutAvionicsThePanelIsDarkAndItsControlsStillAct) {
   Start();
   Set(kAltitude, 5000);
