@@ -207,6 +207,14 @@ void RegisterAutopilotDatarefs() {
       refconOf(0));
 }
 
+bool IsTogglingAutopilotDataref(XPLMDataRef ref) {
+  if (ref == nullptr) return false;
+  // The courses come first; every one after them toggles.
+  for (int i = kCourseCount; i < kPublishedAutopilotDatarefs; ++i)
+    if (gHandles.published[i] == ref) return true;
+  return false;
+}
+
 void UnregisterAutopilotDatarefs() {
   for (XPLMDataRef& ref : gHandles.published) {
     if (ref != nullptr) XPLMUnregisterDataAccessor(ref);

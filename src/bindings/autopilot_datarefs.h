@@ -5,6 +5,8 @@
 // the speed target when toggled. The bindings find them by path like any other dataref.
 #pragma once
 
+#include "sdk/xplm.h"
+
 namespace xpov {
 
 constexpr int kPublishedAutopilotDatarefs = 13;
@@ -12,6 +14,10 @@ constexpr int kPublishedAutopilotDatarefs = 13;
 // At plugin start. Looks up the simulator datarefs behind them and registers all
 // thirteen; a second call while registered does nothing.
 void RegisterAutopilotDatarefs();
+
+// True for the published modes and the Mach selector: a write to one of them toggles it
+// (a key stroke, or a converted speed target) whatever value is written. False for null.
+bool IsTogglingAutopilotDataref(XPLMDataRef ref);
 
 // At plugin stop: unregisters every one, so no other plugin calls into an unloaded
 // library, and forgets the simulator handles. Safe to call when nothing is registered.
