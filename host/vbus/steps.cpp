@@ -286,6 +286,22 @@ void RegisterBusSteps() {
                          Quote(DisplayText(unit, display)) + " (" + DescribeUnit(unit) + ")");
   });
 
+  Step("show", "show <unit>   (when narrating: what its displays and LEDs show now)", [](StepContext& ctx) {
+    size_t i = 0;
+    std::string unit;
+    if (!TakeUnit(ctx, i, unit) || !NeedArgs(ctx, ctx.args.size() - i, 0, "show <unit>")) return false;
+    if (!ctx.out) return true;
+    std::string line = "  " + unit + ":";
+    for (const std::string& display : DisplayNames(unit)) {
+      const auto text = DisplayText(unit, display);
+      line += " [" + display + "] " + (text ? "\"" + *text + "\"" : std::string("(nothing)"));
+    }
+    const auto leds = Leds(unit);
+    if (leds) line += " LEDs " + ByteText(std::optional<int>(*leds));
+    *ctx.out << line << "\n";
+    return true;
+  });
+
   Step("expect brightness", "expect brightness <unit> <level>", [](StepContext& ctx) {
     size_t i = 0;
     std::string unit;
