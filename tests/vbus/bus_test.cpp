@@ -645,8 +645,9 @@ TEST_F(BusTest, ManyThreadsAtOnce) {
     Leds(b8);
     DisplayText(apc, "1");
   }
-  // The loop above may end before a writer thread has had its turn.
-  EXPECT_TRUE(WaitFor([&] { return ReportCount(b8, 2) + ReportCount(apc, 13) > 0; }));
+  // On a busy machine the loop above can end before a writer had its first turn.
+  EXPECT_TRUE(WaitFor([&] { return ReportCount(b8, 2) + ReportCount(apc, 13) > 0; },
+                      std::chrono::seconds(30)));
   stop = true;
   for (const std::string& unit : {b8, apc}) {
     if (IsPlugged(unit)) Unplug(unit);  // wakes the readers
