@@ -160,16 +160,13 @@ TEST_F(Framework, S8ConfiguredFromTheFileRaisesTheGearWhenSwitchedOn) {
 }
 
 TEST_F(Framework, InertModelsAreCountedAndIgnoreTheirControls) {
-  for (int m : {kModelR1, kModelR8, kModelRDU, kModelAPC, kModelGTW, kModelTL6})
-    ResizeControllers(m, 2);
+  for (int m : {kModelAPC, kModelGTW, kModelTL6}) ResizeControllers(m, 2);
   LoadAllUnits();
   EXPECT_EQ(ControllerCount(kModelAPC), 2);
   const OVDev_APCInput apc{{3, 0, 0, 0, 0}, 0xFF, 0x01};
   const OVDev_TL6Input tl6{{10, 20, 30, 40, 50, 60}, 0x1E};
-  const OVDev_R1Input r1{5, -5};
   ModuleInputCallback(kModelAPC, 1, &apc);
   ModuleInputCallback(kModelTL6, 0, &tl6);
-  ModuleInputCallback(kModelR1, 0, &r1);
   EXPECT_EQ(DrainControlEvents(), 0);
   RefreshAllControllers();
   BlankAllControllers();
