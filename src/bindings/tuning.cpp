@@ -17,7 +17,9 @@ int64_t stepDigitGroup(int64_t value, int lowDigit, int64_t delta, int64_t step,
                        int groupDigits, int64_t min, int64_t max, bool wrap) {
   const int64_t p = powerOfTen(lowDigit);
   const int64_t w = powerOfTen(groupDigits);
-  if (p == 0 || w == 0) return value;
+  // A group that is not turned stays as it is, even outside [min, max]: folding it into
+  // the range would change digits nobody touched.
+  if (p == 0 || w == 0 || delta == 0) return value;
   const int64_t low = value % p;
   const int64_t group = (value / p) % w;
   const int64_t high = value / p / w;
@@ -51,6 +53,13 @@ constexpr bool kClamp = false;
 // Hundredths of v, rounded to nearest, as the Mach and barometer knobs count them.
 int64_t hundredthsRounded(double v) { return SaturateToInt(v * 100.0 + 0.5); }
 
+// The rows whose coarse knob has a digit group of its own (the radio frequencies and the
+// transponder, ids ADF1_ACTIVE..XPDR except the ADF cards); the others take the fine knob.
+bool hasCoarseGroup(int functionId) {
+  return functionId >= ADF1_ACTIVE && functionId <= XPDR && functionId != ADF1_CARD &&
+         functionId != ADF2_CARD;
+}
+
 }  // namespace
 
 void DisplayValue::tune(int16_t coarseSteps, int16_t fineSteps) {
@@ -60,6 +69,13 @@ void DisplayValue::tune(int16_t coarseSteps, int16_t fineSteps) {
   if (std::isnan(v)) v = 0.0;
   const int64_t iv = SaturateToInt(v);
 
+  // No step on a knob the row listens to: nothing is written, so no clamp or fold moves a
+  // value nobody turned (a light at 0 would become 0.10, a trim beyond 0.5 would jump).
+  if (f == 0 && (c == 0 || !hasCoarseGroup(functionId_))) {
+    refresh();
+    return;
+  }
+
   switch (functionId_) {
     case ADF1_ACTIVE:
     case ADF1_STANDBY:
@@ -67,9 +83,11 @@ void DisplayValue::tune(int16_t coarseSteps, int16_t fineSteps) {
     case ADF2_ACTIVE:
     case ADF2_STANDBY:
     case ADF2_DUAL: {
-      // Fine: the last two digits 00..99; coarse: the hundreds 2..9; thousands stay.
+      // Fine: the last two digits 00..99. Coarse: the hundreds, 2..9 below 1000 kHz and
+      // 0..7 from 1000 kHz on, so 1000..1799 stay in the ADF band; thousands stay.
       int64_t x = stepDigitGroup(iv, 0, f, 1, 2, 0, 99, kWrap);
-      x = stepDigitGroup(x, 2, c, 1, 1, 2, 9, kWrap);
+      const bool thousands = x / 1000 != 0;
+      x = stepDigitGroup(x, 2, c, 1, 1, thousands ? 0 : 2, thousands ? 7 : 9, kWrap);
       write(static_cast<double>(x));
       break;
     }

@@ -17,7 +17,8 @@ int64_t powerOfTen(int n);
 // by delta * step, wrapping within [min, max] (one correction per side, so a change
 // larger than the span is not fully folded back) or clamping to it. The digits below and
 // above the group come back unchanged. Division truncates toward zero, so a negative
-// value's groups are negative. A digit position outside 0..7 leaves value unchanged.
+// value's groups are negative. A delta of 0, or a digit position outside 0..7, leaves
+// value unchanged (a group outside [min, max] is not folded in unless it is turned).
 int64_t stepDigitGroup(int64_t value, int lowDigit, int64_t delta, int64_t step,
                        int groupDigits, int64_t min, int64_t max, bool wrap);
 

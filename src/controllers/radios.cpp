@@ -1,9 +1,154 @@
 #include "controllers/radios.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "bindings/binding_factory.h"
 #include "bindings/catalogue.h"
+#include "controllers/collections.h"
+#include "controllers/panels.h"
 #include "controllers/unit_config.h"
+#include "device/ovdev.h"
 
 namespace xpov {
+
+namespace {
+
+constexpr const char* kLabelBlanks = "    ";
+constexpr const char* kSixBlanks = "      ";
+constexpr int kRduModel = 2;  // RadioModel of the OV-RDU
+
+int16_t ReadI16(const uint8_t* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+// Appends a non-zero knob count as control. A count that finds no room is lost: it is the
+// movement of this report only.
+int AddKnobCount(const uint8_t* at, int control, ControlChange* changes, int capacity,
+                 int found) {
+  const int16_t count = ReadI16(at);
+  if (count == 0) return found;
+  if (found < capacity) changes[found] = ControlChange{control, count};
+  return found + 1;
+}
+
+int16_t Steps(int value) { return static_cast<int16_t>(std::clamp(value, -32768, 32767)); }
+
+// Sends text through send when it differs from what was sent last, and remembers it.
+template <size_t N, typename Send>
+void SendIfChanged(const char* text, char (&shown)[N], Send send) {
+  if (strcmp(text, shown) == 0) return;
+  send(text);
+  snprintf(shown, N, "%s", text);
+}
+
+}  // namespace
+
+int StandbyFunctionOf(int dualFunctionId) {
+  switch (dualFunctionId) {
+    case ADF1_DUAL: return ADF1_STANDBY;
+    case ADF2_DUAL: return ADF2_STANDBY;
+    case COM1_DUAL: return COM1_STANDBY;
+    case COM2_DUAL: return COM2_STANDBY;
+    case DME_DUAL: return DME_STANDBY;
+    case NAV1_DUAL: return NAV1_STANDBY;
+    case NAV2_DUAL: return NAV2_STANDBY;
+    default: return NADA;
+  }
+}
+
+// ---- OV-R1 and OV-R8 -----------------------------------------------------------------
+
+DisplayValue* LabelRadioController::shownValue() const {
+  if (showsGroup_) return group_ ? group_->current() : nullptr;
+  return display_;
+}
+
+int LabelRadioController::CurrentFunction() const {
+  if (showsGroup_) return group_ ? group_->groupId : NADA;
+  return display_ ? display_->functionId() : NADA;
+}
+
+void LabelRadioController::SelectFunction(int functionId) {
+  if (functionId == FUNC_INST || functionId == FUNC_AP) {
+    group_ = sharedFunctionGroup(functionId);
+    showsGroup_ = true;
+    group_->build(functionId);
+    return;
+  }
+  // A display function shows, 0 shows nothing, any other id leaves the display as it is.
+  showsGroup_ = false;
+  bindFunction(functionId, &display_, nullptr, -1, -1);
+}
+
+void LabelRadioController::AssignFunction(char, int functionId, int, int) {
+  SelectFunction(functionId);
+}
+
+int LabelRadioController::DecodeReport(const uint8_t* record, ControlChange* changes,
+                                       int capacity) {
+  const int found = AddKnobCount(record, 0, changes, capacity, 0);
+  return AddKnobCount(record + 2, 1, changes, capacity, found);
+}
+
+void LabelRadioController::HandleControl(int control, int value) {
+  DisplayValue* shown = shownValue();
+  if (shown == nullptr) return;
+  const int16_t steps = Steps(value);
+  if (control == 0 && showsGroup_) {
+    // Shared by every radio showing the group; the ends hold.
+    group_->index = std::clamp(group_->index + steps, 0, group_->memberCount() - 1);
+    if (DisplayValue* now = group_->current()) now->refresh();
+  } else if (control == 0) {
+    shown->tune(steps, 0);
+  } else if (control == 1) {
+    shown->tune(0, steps);
+  }
+}
+
+void LabelRadioController::Update() {
+  DisplayValue* shown = shownValue();
+  if (shown == nullptr || shown->functionId() == NADA) return;
+  shown->refresh();
+  Refresh();
+}
+
+void LabelRadioController::valueToSend(const DisplayValue& shown, char* out,
+                                       size_t size) const {
+  snprintf(out, size, "%s", shown.text());
+}
+
+void LabelRadioController::Refresh() {
+  if (!PanelPowered(true)) {
+    sendLabel(kLabelBlanks);
+    sendValue(valueBlanks());
+    shownLabel_[0] = '\0';
+    shownValue_[0] = '\0';
+    return;
+  }
+  const DisplayValue* shown = shownValue();
+  if (shown == nullptr) return;
+  char value[sizeof shownValue_];
+  valueToSend(*shown, value, sizeof value);
+  SendIfChanged(shown->label(), shownLabel_, [this](const char* t) { sendLabel(t); });
+  SendIfChanged(value, shownValue_, [this](const char* t) { sendValue(t); });
+}
+
+void LabelRadioController::Blank() {
+  sendLabel(kLabelBlanks);
+  sendValue(valueBlanks());
+  shownLabel_[0] = '\0';
+  shownValue_[0] = '\0';
+}
+
+// ---- OV-R1 ---------------------------------------------------------------------------
+
+void OVR1Controller::sendLabel(const char* text) { OVDev_R1_SetAlphaDisplay(unitIndex_, text); }
+void OVR1Controller::sendValue(const char* text) {
+  OVDev_R1_SetNumericDisplay(unitIndex_, text);
+}
 
 void OVR1Controller::Configure(const UnitConfiguration& config) {
   const int id = config.assignmentCount > 0 ? config.assignments[0].functionId : NADA;
@@ -11,6 +156,21 @@ void OVR1Controller::Configure(const UnitConfiguration& config) {
   Attach(static_cast<uint16_t>(config.unitIndex));
   SelectFunction(id);
   Refresh();
+}
+
+// ---- OV-R8 ---------------------------------------------------------------------------
+
+void OVR8Controller::sendLabel(const char* text) { OVDev_R8_SetAlphaDisplay(unitIndex_, text); }
+void OVR8Controller::sendValue(const char* text) {
+  OVDev_R8_SetNumericDisplay(unitIndex_, text);
+}
+
+void OVR8Controller::valueToSend(const DisplayValue& shown, char* out, size_t size) const {
+  // The four code digits sit on the right of the six positions.
+  if (!showsGroup_ && shown.functionId() == XPDR)
+    snprintf(out, size, " %s", shown.text());
+  else
+    LabelRadioController::valueToSend(shown, out, size);
 }
 
 void OVR8Controller::Configure(const UnitConfiguration& config) {
@@ -37,6 +197,159 @@ int OVR8Controller::SetModeFunctions(const int functions[kModes]) {
     currentMode_ = modeFunctions_[mode] != 0 ? mode : 0;
   }
   return modeFunctions_[currentMode_];
+}
+
+int OVR8Controller::DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) {
+  int found = LabelRadioController::DecodeReport(record, changes, capacity);
+  // Only bit 0 is the button: another bit changing is no press.
+  std::lock_guard<std::mutex> guard(inputLock_);
+  const uint8_t bit = record[4] & 0x01;
+  if (bit == modeButton_) return found;
+  if (found < capacity) {
+    changes[found] = ControlChange{kModeButtonControl, bit};
+    modeButton_ = bit;
+  }
+  return found + 1;
+}
+
+void OVR8Controller::HandleControl(int control, int value) {
+  if (control != kModeButtonControl) {
+    LabelRadioController::HandleControl(control, value);
+    return;
+  }
+  if (value == 1 && shownValue() != nullptr) NextMode();
+}
+
+void OVR8Controller::NextMode() {
+  const int old = modeFunctions_[currentMode_];
+  if (old == NADA) return;
+  // Ends at the latest on the old mode itself, which has a function.
+  do {
+    currentMode_ = (currentMode_ + 1) % kModes;
+  } while (modeFunctions_[currentMode_] == NADA);
+  if (modeFunctions_[currentMode_] == old) return;
+  SelectFunction(modeFunctions_[currentMode_]);
+  Refresh();
+}
+
+// ---- OV-RDU --------------------------------------------------------------------------
+
+void OVRDUController::Attach(uint16_t unitIndex) {
+  ModuleController::Attach(unitIndex);
+  ReadInputState();
+}
+
+void OVRDUController::ReadInputState() {
+  // Under the input lock, as for the panels: a report decoded meanwhile sees either the
+  // old buttons or the new ones. Knob counts reach the controller through the callback.
+  std::lock_guard<std::mutex> guard(inputLock_);
+  uint8_t bits = buttonBits_;
+  OVDev_RDU_GetState(unitIndex_, nullptr, nullptr, &bits);
+  buttonBits_ = bits & 0x07;
+}
+
+int OVRDUController::DecodeReport(const uint8_t* record, ControlChange* changes,
+                                  int capacity) {
+  int found = AddKnobCount(record, kOuterControl, changes, capacity, 0);
+  found = AddKnobCount(record + 2, kInnerControl, changes, capacity, found);
+  std::lock_guard<std::mutex> guard(inputLock_);
+  // Bits 3 to 7 are no buttons (and would name the knobs' controls).
+  return DecodeBitChanges(record[4] & 0x07, buttonBits_, 0, changes, capacity, found);
+}
+
+int OVRDUController::CurrentFunction() const { return main_ ? main_->functionId() : NADA; }
+
+void OVRDUController::SelectFunction(int functionId) {
+  bindFunction(functionId, &main_, nullptr, -1, -1);
+  // The standby pairs with what main shows now: an id that leaves main as it was (a
+  // group, a switch function) leaves the pair as it was too.
+  const int standbyId = main_ ? StandbyFunctionOf(main_->functionId()) : NADA;
+  standby_ = nullptr;
+  if (standbyId != NADA) bindFunction(standbyId, &standby_, nullptr, -1, -1);
+}
+
+void OVRDUController::AssignFunction(char key, int functionId, int targetUnit,
+                                     int targetModel) {
+  if (targetUnit == -1) targetUnit = unitIndex_;
+  if (targetModel == -1) targetModel = kRduModel;
+  if (key == 'M')
+    SelectFunction(functionId);
+  else if (key == 'L')
+    bindFunction(functionId, nullptr, &bindings_[1], targetUnit, targetModel);
+  else if (key == 'R')
+    bindFunction(functionId, nullptr, &bindings_[2], targetUnit, targetModel);
+}
+
+void OVRDUController::HandleControl(int control, int value) {
+  if (main_ == nullptr) return;
+  DisplayValue* tuned = standby_ ? standby_ : main_;
+  switch (control) {
+    case 0:
+      if (value != 1 || standby_ == nullptr) return;
+      // Swap what the simulator holds now, not what was read up to half a second ago.
+      main_->refresh();
+      standby_->refresh();
+      swapDisplayValues(*main_, *standby_);
+      return;
+    case 1:
+    case 2:
+      bindings_[control].act(value == 1 ? SwitchAction::Toggle : SwitchAction::Release);
+      return;
+    case kOuterControl:
+      tuned->tune(Steps(value), 0);
+      return;
+    case kInnerControl:
+      tuned->tune(0, Steps(value));
+      return;
+    default:
+      return;
+  }
+}
+
+void OVRDUController::Update() {
+  if (main_ == nullptr) return;
+  if (main_->functionId() != NADA) main_->refresh();
+  if (standby_ != nullptr && standby_->functionId() != NADA) standby_->refresh();
+  for (int i = 1; i < 3; ++i)
+    if (bindings_[i].functionId() != NADA) bindings_[i].refreshState();
+  Refresh();
+}
+
+void OVRDUController::Refresh() {
+  if (!PanelPowered(true)) {
+    Blank();
+    return;
+  }
+  if (main_ == nullptr) return;
+  auto display1 = [this](const char* t) { OVDev_RDU_SetDisplay1(unitIndex_, t); };
+  auto display2 = [this](const char* t) { OVDev_RDU_SetDisplay2(unitIndex_, t); };
+  if (standby_ == nullptr) {
+    // The one display sent on every pass, cached or not.
+    display1(kSixBlanks);
+    shownLeft_[0] = '\0';
+    SendIfChanged(main_->text(), shownRight_, display2);
+  } else {
+    char left[sizeof shownLeft_];
+    char right[sizeof shownRight_];
+    snprintf(left, sizeof left, " %s", main_->text());
+    snprintf(right, sizeof right, " %s", standby_->text());
+    SendIfChanged(left, shownLeft_, display1);
+    SendIfChanged(right, shownRight_, display2);
+  }
+  const uint8_t mask = BindingLedMask(bindings_, 3);
+  if (mask != ledBits_) {
+    OVDev_RDU_SetLeds(unitIndex_, mask);
+    ledBits_ = mask;
+  }
+}
+
+void OVRDUController::Blank() {
+  shownLeft_[0] = '\0';
+  shownRight_[0] = '\0';
+  OVDev_RDU_SetLeds(unitIndex_, 0);
+  ledBits_ = 0;
+  OVDev_RDU_SetDisplay1(unitIndex_, kSixBlanks);
+  OVDev_RDU_SetDisplay2(unitIndex_, kSixBlanks);
 }
 
 }  // namespace xpov

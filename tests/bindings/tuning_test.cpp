@@ -53,6 +53,10 @@ TEST(Tuning, StepDigitGroup) {
       // A digit position without a power of ten leaves the value alone.
       {12345, 8, 1, 1, 1, 0, 9, true, 12345},
       {12345, 0, 1, 1, 9, 0, 9, true, 12345},
+      // A group that is not turned is never folded into its range.
+      {1051, 2, 0, 1, 1, 2, 9, true, 1051},
+      {0, 0, 0, 1, 3, 1, 360, true, 0},
+      {0, 0, 0, 5, 3, 10, 100, false, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(stepDigitGroup(c.value, c.lowDigit, c.delta, c.step, c.groupDigits, c.min, c.max,
@@ -155,6 +159,43 @@ TEST_F(TuneTest, KnobsChangeTheVariable) {
       {RUDDER_TRIM, "sim/flightmodel/controls/rud_trim", -0.5, 0, -1, -0.5f},
       // Shown only.
       {DECISION_HEIGHT, "sim/cockpit/misc/radio_altimeter_minimum", 200, 1, 1, 200},
+  };
+  for (const TuneCase& c : cases) {
+    Set(c.path, c.start);
+    DisplayValue value;
+    ASSERT_TRUE(bindDisplayFunction(value, c.id));
+    value.tune(c.coarse, c.fine);
+    EXPECT_FLOAT_EQ(static_cast<float>(Get(c.path)), static_cast<float>(c.expected))
+        << functionName(c.id) << " from " << c.start << " coarse " << c.coarse << " fine "
+        << c.fine;
+  }
+}
+
+// Only the digit group a knob turns may change: a group outside its range that nobody
+// turned stays, and a knob the row does not listen to writes nothing.
+TEST_F(TuneTest, UntouchedGroupsKeepTheirDigits) {
+  const TuneCase cases[] = {
+      // Real ADF frequencies from 1000 kHz, and 190..199, under the fine knob.
+      {ADF1_ACTIVE, "sim/cockpit/radios/adf1_freq_hz", 1050, 0, 1, 1051},
+      {ADF1_STANDBY, "sim/cockpit/radios/adf1_stdby_freq_hz", 1150, 0, -1, 1149},
+      {ADF2_ACTIVE, "sim/cockpit/radios/adf2_freq_hz", 1199, 0, 1, 1100},
+      {ADF2_DUAL, "sim/cockpit/radios/adf2_freq_hz", 195, 0, 1, 196},
+      // From 1000 kHz the coarse knob keeps the hundreds within 1000..1799.
+      {ADF1_ACTIVE, "sim/cockpit/radios/adf1_freq_hz", 1750, 1, 0, 1050},
+      {ADF1_ACTIVE, "sim/cockpit/radios/adf1_freq_hz", 1050, -1, 0, 1750},
+      {ADF1_ACTIVE, "sim/cockpit/radios/adf1_freq_hz", 1799, 1, 1, 1000},
+      {ADF1_ACTIVE, "sim/cockpit/radios/adf1_freq_hz", 1050, 2, -1, 1249},
+      // A MHz group beyond the band stays under the fine knob.
+      {COM1_ACTIVE, "sim/cockpit/radios/com1_freq_hz", 13700, 0, 1, 13702},
+      {NAV1_ACTIVE, "sim/cockpit/radios/nav1_freq_hz", 11800, 0, 1, 11805},
+      {COM2_STANDBY, "sim/cockpit/radios/com2_stdby_freq_hz", 0, 0, 1, 2},
+      // Rows of the fine knob alone: a coarse turn changes nothing.
+      {AP_HEADING_ADJ, "sim/cockpit/autopilot/heading_mag", 0, 1, 0, 0},
+      {AP_HEADING_ADJ, "sim/cockpit/autopilot/heading_mag", 123.6, -2, 0, 123.6f},
+      {COCKPIT_LTS, "sim/cockpit/electrical/cockpit_lights", 0.0, 1, 0, 0.0f},
+      {ELEV_TRIM, "sim/flightmodel/controls/elv_trim", 0.8, 1, 0, 0.8f},
+      {AP_ALTITUDE_ADJ, "sim/cockpit/autopilot/altitude", 5050, 4, 0, 5050},
+      {ALTIMETER, "sim/cockpit/misc/barometer_setting", 35.5, 1, 0, 35.5f},
   };
   for (const TuneCase& c : cases) {
     Set(c.path, c.start);

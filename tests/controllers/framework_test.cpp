@@ -160,14 +160,13 @@ TEST_F(Framework, S8ConfiguredFromTheFileRaisesTheGearWhenSwitchedOn) {
 }
 
 TEST_F(Framework, InertModelsAreCountedAndIgnoreTheirControls) {
-  for (int m : {kModelR1, kModelR8, kModelRDU, kModelGTW, kModelTL6})
-    ResizeControllers(m, 2);
+  for (int m : {kModelGTW, kModelTL6}) ResizeControllers(m, 2);
   LoadAllUnits();
   EXPECT_EQ(ControllerCount(kModelTL6), 2);
   const OVDev_TL6Input tl6{{10, 20, 30, 40, 50, 60}, 0x1E};
-  const OVDev_R1Input r1{5, -5};
+  const OVDev_GTWInput gtw{3, 0x01};
   ModuleInputCallback(kModelTL6, 0, &tl6);
-  ModuleInputCallback(kModelR1, 0, &r1);
+  ModuleInputCallback(kModelGTW, 1, &gtw);
   EXPECT_EQ(DrainControlEvents(), 0);
   RefreshAllControllers();
   BlankAllControllers();
