@@ -286,7 +286,8 @@ void RegisterBusSteps() {
                          Quote(DisplayText(unit, display)) + " (" + DescribeUnit(unit) + ")");
   });
 
-  Step("show", "show <unit>   (when narrating: what its displays and LEDs show now)", [](StepContext& ctx) {
+  Step("show", "show <unit>   (when narrating: what its displays and LEDs show now; put it after\n"
+       "  the expect steps that wait for what it should show)", [](StepContext& ctx) {
     size_t i = 0;
     std::string unit;
     if (!TakeUnit(ctx, i, unit) || !NeedArgs(ctx, ctx.args.size() - i, 0, "show <unit>")) return false;
@@ -296,7 +297,11 @@ void RegisterBusSteps() {
       const auto text = DisplayText(unit, display);
       line += " [" + display + "] " + (text ? "\"" + *text + "\"" : std::string("(nothing)"));
     }
-    const auto leds = Leds(unit);
+    std::optional<uint8_t> leds;
+    try {
+      leds = Leds(unit);
+    } catch (const std::invalid_argument&) {  // a model without LEDs
+    }
     if (leds) line += " LEDs " + ByteText(std::optional<int>(*leds));
     *ctx.out << line << "\n";
     return true;
