@@ -1,5 +1,5 @@
-// The every-frame path: an idle frame, and a frame that drains one button event and then
-// refreshes a full rig of button and switch panels (every OV-B8, OV-S8 and OV-KB12 slot
+// The every-frame path: an idle frame, and a frame that drains one event and then
+// refreshes a full rig (every OV-B8, OV-S8, OV-KB12, OV-R1, OV-R8, OV-RDU and OV-APC slot
 // filled and bound) against the simulated X-Plane's datarefs.
 //
 // Besides time, each benchmark reports per frame: host SDK calls the plugin made, and
@@ -86,7 +86,9 @@ namespace {
 
 using namespace xpov;
 
-constexpr int kUnits = 32;  // slots per model of the three panels
+constexpr int kUnits = 32;       // slots per model of the three panels
+constexpr int kRadioUnits = 16;  // of each radio
+constexpr int kApcUnits = 4;
 
 // Every key of every unit bound to a function with a dataref (LEDs read back from the
 // simulator) or a display value (knobs).
@@ -103,6 +105,17 @@ void WriteRig() {
         for (int k = 0; k < 4; ++k) ini << "Function" << char('A' + k) << "=" << kKnobs[k] << "\n";
     }
   }
+  // Radios on every kind of display function: single values, the two groups, duals.
+  static const char* kRadio[4] = {"COM1_ACTIVE", "NAV1_STANDBY", "FUNC_INST", "XPDR"};
+  static const char* kDual[4] = {"COM1_DUAL", "NAV2_DUAL", "ADF1_DUAL", "COM2_DUAL"};
+  for (int u = 1; u <= kRadioUnits; ++u) {
+    ini << "[OVR1_" << u << "]\nFunction=" << kRadio[u % 4] << "\n";
+    ini << "[OVR8_" << u << "]\n";
+    for (int m = 0; m < 8; ++m) ini << "Function" << m + 1 << "=" << kRadio[(u + m) % 4] << "\n";
+    ini << "[OVRDU_" << u << "]\nFunctionM=" << kDual[u % 4]
+        << "\nFunctionL=COM1_COM2_TOGGLE\nFunctionR=NAV1_NAV2_TOGGLE\n";
+  }
+  // The autopilot panels take their standard layout from an empty section.
 }
 
 void SetUpRig(bool full) {
@@ -121,6 +134,10 @@ void SetUpRig(bool full) {
     ResizeControllers(kModelB8, kUnits);
     ResizeControllers(kModelS8, kUnits);
     ResizeControllers(kModelKB12, kUnits);
+    ResizeControllers(kModelR1, kRadioUnits);
+    ResizeControllers(kModelR8, kRadioUnits);
+    ResizeControllers(kModelRDU, kRadioUnits);
+    ResizeControllers(kModelAPC, kApcUnits);
     LoadAllUnits();
     RefreshAllControllers();
   }
@@ -158,6 +175,22 @@ void BM_FrameWithEvent(benchmark::State& state) {
   Report(state, gHostCalls - c0, gPluginAllocs - p0, gHostAllocs - h0);
 }
 BENCHMARK(BM_FrameWithEvent);
+
+// A knob step on an OV-R1 (COM1, fine digits, one way then back), then the frame
+// that tunes the frequency and refreshes the rig: every radio on COM1 shows the new value.
+void BM_FrameWithTune(benchmark::State& state) {
+  SetUpRig(true);
+  int16_t step = 1;
+  const long c0 = gHostCalls, p0 = gPluginAllocs, h0 = gHostAllocs;
+  for (auto _ : state) {
+    step = static_cast<int16_t>(-step);
+    const OVDev_R1Input record{0, step};
+    ModuleInputCallback(kModelR1, 3, &record);  // the fourth OV-R1 shows COM1
+    benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
+  }
+  Report(state, gHostCalls - c0, gPluginAllocs - p0, gHostAllocs - h0);
+}
+BENCHMARK(BM_FrameWithTune);
 
 // The half-second refresh of the same rig, with no event.
 void BM_RefreshFullRig(benchmark::State& state) {
