@@ -51,6 +51,38 @@ void ToggleMode(const ModeKey& m) {
 // The ident light goes out again on its own: the frame at which it ends, or -1.
 long gIdentEndFrame = -1;
 
+// The gear travels when its handle moves, each of the first three legs at its own pace,
+// so the legs lock one after another (X-Plane's gear takes some seconds too).
+constexpr const char* kGearHandle = "sim/cockpit/switches/gear_handle_status";
+constexpr const char* kGearDeploy = "sim/aircraft/parts/acf_gear_deploy";
+constexpr double kGearTravelSeconds[3] = {2.0, 3.0, 4.0};
+int gGearHeading = -1;  // 1 down, 0 up; -1 until the first frame looked at the handle
+bool gGearTravelling = false;
+
+void MoveGear() {
+  if (!HasDataref(kGearHandle) || DatarefSize(kGearDeploy) < 3) return;
+  const int handle = GetValue(kGearHandle) != 0 ? 1 : 0;
+  if (gGearHeading < 0) gGearHeading = handle;  // where it stands at start is no move
+  if (handle != gGearHeading) {
+    gGearHeading = handle;
+    gGearTravelling = true;
+    Journal(handle ? "aircraft: gear travelling down" : "aircraft: gear travelling up");
+  }
+  if (!gGearTravelling) return;
+  bool arrived = true;
+  for (int leg = 0; leg < 3; ++leg) {
+    const double step = 1.0 / (kGearTravelSeconds[leg] * FrameRate());
+    double v = GetValue(kGearDeploy, leg) + (handle ? step : -step);
+    // The ratios are floats: within half a step of the end is the end.
+    v = v < step / 2 ? 0 : v > 1 - step / 2 ? 1 : v;
+    SetValue(kGearDeploy, v, leg);
+    arrived = arrived && v == handle;
+  }
+  if (!arrived) return;
+  gGearTravelling = false;
+  Journal(handle ? "aircraft: gear down and locked" : "aircraft: gear up");
+}
+
 }  // namespace
 
 void InstallDefaultReactions() {
@@ -63,6 +95,10 @@ void InstallDefaultReactions() {
     Journal("aircraft: transponder ident ends");
   });
   (void)identTimer;
+  gGearHeading = -1;
+  gGearTravelling = false;
+  static const int gearTravel = AddFrameHook([](long) { MoveGear(); });
+  (void)gearTravel;
 
   AddKeyReaction([](int key) {
     for (const ModeKey& m : kModeKeys)

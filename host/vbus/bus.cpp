@@ -664,6 +664,14 @@ void SendRaw(std::string_view unit, const std::vector<uint8_t>& report) {
   vbus::Inject(*vbus::Need(bus, unit), report);
 }
 
+void RepeatInput(std::string_view unit, int reports) {
+  if (reports < 1) throw std::invalid_argument("at least one report, not " + std::to_string(reports));
+  Bus& bus = TheBus();
+  std::lock_guard lock(bus.mu);
+  auto d = vbus::Need(bus, unit);
+  for (int i = 0; i < reports; ++i) vbus::Inject(*d, vbus::BuildInput(*d));
+}
+
 bool WaitInputConsumed(std::string_view unit, std::chrono::milliseconds timeout) {
   Bus& bus = TheBus();
   std::unique_lock lock(bus.mu);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace xpov {
 
@@ -22,6 +23,13 @@ inline float SaturateToFloat(double value) {
   if (value > FLT_MAX) return std::isinf(value) ? static_cast<float>(value) : FLT_MAX;
   if (value < -FLT_MAX) return std::isinf(value) ? static_cast<float>(value) : -FLT_MAX;
   return static_cast<float>(value);
+}
+
+// A product or sum formed wider, brought into a signed 16-bit count without wrapping.
+inline int16_t SaturateToInt16(long long value) {
+  if (value > INT16_MAX) return INT16_MAX;
+  if (value < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(value);
 }
 
 // atoi without its undefined overflow: leading blanks, optional sign, digits; saturates

@@ -1,26 +1,69 @@
 // The OV-GTW (gear lever, trim wheel, flap switch) and the OV-TL6 throttle quadrant.
 //
-// Not driven yet: their units are counted and listed and keep their settings, but their
-// controls do nothing and the gear lights stay as they are.
+// The OV-TL6 is not driven yet: its units are counted and listed and keep their
+// settings, but its levers do nothing.
 #pragma once
 
+#include "bindings/display_value.h"
+#include "bindings/switch_binding.h"
 #include "controllers/controller.h"
+#include "sdk/xplm.h"
 
 namespace xpov {
 
-class OVGTWController : public InertController<ModuleController> {
- public:
-  using InertController<ModuleController>::InertController;
+// The OV-GTW's six gear lights from the deploy ratios of legs 1 to 3: per leg one LED
+// while the leg is down (exactly 1.0), the other while it moves (above 0.0), none up.
+uint8_t GearLightMask(const float ratios[3]);
+// Where the three ratios start in "sim/aircraft/parts/acf_gear_deploy" for a simulator
+// version: 52 below 700, 67 below 800, else 0.
+int GearDeployOffset(int xplaneVersion);
 
+// Gear lever (switch bit 0) with six gear lights, a trim wheel, and a spring-loaded flap
+// switch held one way (bit 1) or the other (bit 2).
+class OVGTWController : public ModuleController {
+ public:
+  static constexpr int kLeverControl = 0;  // also its binding's index, key "L"
+  static constexpr int kFlapControl = 1;   // also its binding's index, key "S"
+  static constexpr int kWheelControl = 2;  // key "W"
+
+  explicit OVGTWController(uint16_t unitIndex) : ModuleController(unitIndex) {}
+
+  // Reads the lever's position; acts on nothing.
+  void Attach(uint16_t unitIndex) override;
   // The section's "WHEEL_GAIN" too.
   void Configure(const UnitConfiguration& config) override;
+  void ReadInputState() override;
+  void Refresh() override;
+  // The wheel count first, then the lever when it moved (+1 bit set, -1 clear), then the
+  // flap switch: -1 (bit 1) or +1 (bit 2) in every report while held, 0 once let go.
+  int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
+  void Blank() override;
+  void HandleControl(int control, int value) override;
+  void Update() override;
+  void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
 
   // Multiplier of wheel counts, 1 to 10.
   void SetWheelGain(int gain) { wheelGain_ = gain < 1 ? 1 : gain > 10 ? 10 : gain; }
   int wheelGain() const { return wheelGain_; }
 
+  const SwitchBinding& binding(int i) const { return bindings_[i]; }
+  const DisplayValue* wheel() const { return wheel_; }
+  uint8_t ledBits() const { return ledBits_; }
+
  private:
+  uint8_t ReadGearLights();
+
+  SwitchBinding bindings_[2];
+  DisplayValue* wheel_ = nullptr;
   int wheelGain_ = 1;
+  // Remembered input state, under inputLock_: the lever +1 (bit 0 set) or -1, 0 until
+  // read; whether the flap switch was held in the last report.
+  int leverPosition_ = 0;
+  bool flapHeld_ = false;
+  uint8_t ledBits_ = 0;  // as last sent
+  XPLMDataRef gearDeploy_ = nullptr;
+  int gearOffset_ = 0;
+  bool gearLooked_ = false;
 };
 
 class OVTL6Controller : public InertController<ModuleController> {

@@ -71,5 +71,15 @@ TEST(SaturateToFloat, FiniteValuesBeyondFloatRangeAreHeldAtItsEdge) {
   EXPECT_FLOAT_EQ(SaturateToFloat(118.5), 118.5f);
 }
 
+TEST(SaturateToInt16, ClampsToTheSigned16BitRange) {
+  const struct {
+    long long in;
+    int16_t out;
+  } cases[] = {{0, 0},           {-6, -6},         {32767, 32767},   {32768, 32767},
+               {50000, 32767},   {-32768, -32768}, {-32769, -32768}, {-50000, -32768},
+               {1LL << 40, 32767}, {-(1LL << 40), -32768}};
+  for (const auto& c : cases) EXPECT_EQ(SaturateToInt16(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace xpov

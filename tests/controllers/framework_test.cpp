@@ -159,14 +159,24 @@ TEST_F(Framework, S8ConfiguredFromTheFileRaisesTheGearWhenSwitchedOn) {
   EXPECT_EQ(Get("sim/cockpit/switches/gear_handle_status"), 1);
 }
 
+TEST_F(Framework, GTWWithAnEmptySectionTrimsAndRaisesTheGearFromOneReport) {
+  ResizeControllers(kModelGTW, 2);
+  LoadAllUnits();
+  xpsim::SetValue("sim/cockpit/switches/gear_handle_status", 1);
+  xpsim::SetValue("sim/flightmodel/controls/elv_trim", 0);
+  const OVDev_GTWInput gtw{3, 0x01};  // wheel +3, lever up
+  ModuleInputCallback(kModelGTW, 1, &gtw);
+  EXPECT_EQ(DrainControlEvents(), 2);
+  EXPECT_NEAR(Get("sim/flightmodel/controls/elv_trim"), 0.003, 1e-6);
+  EXPECT_EQ(Get("sim/cockpit/switches/gear_handle_status"), 0);
+}
+
 TEST_F(Framework, InertModelsAreCountedAndIgnoreTheirControls) {
-  for (int m : {kModelGTW, kModelTL6}) ResizeControllers(m, 2);
+  ResizeControllers(kModelTL6, 2);
   LoadAllUnits();
   EXPECT_EQ(ControllerCount(kModelTL6), 2);
   const OVDev_TL6Input tl6{{10, 20, 30, 40, 50, 60}, 0x1E};
-  const OVDev_GTWInput gtw{3, 0x01};
   ModuleInputCallback(kModelTL6, 0, &tl6);
-  ModuleInputCallback(kModelGTW, 1, &gtw);
   EXPECT_EQ(DrainControlEvents(), 0);
   RefreshAllControllers();
   BlankAllControllers();

@@ -27,6 +27,7 @@ TEST(Datarefs, EachProfilePublishesXPlanesTypesSizesAndWritability) {
       {"xp12", "sim/cockpit/electrical/generator_on", xplmType_IntArray, 8, true},
       {"xp12", "sim/cockpit/engine/inverter_on", xplmType_IntArray, 2, true},
       {"xp12", "sim/aircraft/parts/acf_gear_deploy", xplmType_FloatArray, 10, true},
+      {"xp11", "sim/aircraft/parts/acf_gear_deploy", xplmType_FloatArray, 10, true},
       {"xp12", "sim/graphics/colors/menu_text_rgb", xplmType_FloatArray, 3, false},
       {"xp12", "sim/aircraft/controls/acf_RSC_redline_prp", xplmType_Float, 1, false},
       {"xp11", "sim/aircraft/controls/acf_RSC_redline_prp", xplmType_Float, 1, true},

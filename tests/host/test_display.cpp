@@ -319,4 +319,39 @@ TEST(Utilities, ReactionsRunAfterTheRecordAndResetRemovesThem) {
   EXPECT_EQ(xpsim::GetValue(brake), 1);
 }
 
+TEST(Utilities, TheGearTravelsWhenItsHandleMovesLegsLockingOneAfterAnother) {
+  const char* handle = "sim/cockpit/switches/gear_handle_status";
+  const char* deploy = "sim/aircraft/parts/acf_gear_deploy";
+  auto legs = [&] {
+    return std::vector<double>{xpsim::GetValue(deploy, 0), xpsim::GetValue(deploy, 1),
+                               xpsim::GetValue(deploy, 2)};
+  };
+  xpsim::Reset();
+  // Ratios set by hand stay where they are while the handle does not move.
+  xpsim::SetValue(deploy, 0.5, 1);
+  xpsim::RunFrames(30);
+  EXPECT_EQ(legs(), (std::vector<double>{1, 0.5, 1}));
+  xpsim::SetValue(deploy, 1, 1);
+  xpsim::TakeJournal();
+  xpsim::SetValue(handle, 0);
+  xpsim::RunSeconds(1.0);
+  for (double v : legs()) {
+    EXPECT_GT(v, 0.0);
+    EXPECT_LT(v, 1.0);
+  }
+  xpsim::RunSeconds(1.0);  // leg 1 takes 2 s, the others longer
+  EXPECT_EQ(xpsim::GetValue(deploy, 0), 0);
+  EXPECT_GT(xpsim::GetValue(deploy, 2), 0);
+  xpsim::RunSeconds(2.1);  // leg 3 takes 4 s
+  EXPECT_EQ(legs(), (std::vector<double>{0, 0, 0}));
+  xpsim::SetValue(handle, 1);  // and back down
+  xpsim::RunSeconds(4.1);
+  EXPECT_EQ(legs(), (std::vector<double>{1, 1, 1}));
+  std::string journal;
+  for (const std::string& line : xpsim::TakeJournal()) journal += line + "\n";
+  EXPECT_EQ(journal,
+            "aircraft: gear travelling up\naircraft: gear up\n"
+            "aircraft: gear travelling down\naircraft: gear down and locked\n");
+}
+
 }  // namespace

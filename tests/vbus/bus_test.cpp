@@ -197,6 +197,15 @@ TEST_F(BusTest, StateCarriesIntoLaterReportsAndTheInitialFeature) {
   Press(rdu, 1);
   void* r = Open(UnitPath(rdu));
   EXPECT_EQ(HexBytes(Get(r, 8, 4)), "08 00 00 01");
+
+  // A held switch sent again: the same bits in every report, never a knob count.
+  const std::string gtw = Plug("OV-GTW");
+  void* g = Open(UnitPath(gtw));
+  SetSwitch(gtw, 3, true);
+  Turn(gtw, "wheel", 2);
+  RepeatInput(gtw, 2);
+  for (const char* want : {"01 00 04", "01 02 04", "01 00 04", "01 00 04"})
+    EXPECT_EQ(HexBytes(Read(g)), want);
 }
 
 TEST_F(BusTest, LargeTurnsAreSplitIntoReportsTheModuleCanCarry) {
@@ -228,6 +237,7 @@ TEST_F(BusTest, CallerMistakesThrow) {
   EXPECT_THROW(SetLever(tl6, 'A', 256), std::invalid_argument);
   EXPECT_THROW(Leds(tl6), std::invalid_argument);
   EXPECT_THROW(SendRaw(tl6, {}), std::invalid_argument);
+  EXPECT_THROW(RepeatInput(tl6, 0), std::invalid_argument);
 }
 
 TEST_F(BusTest, UnitsAnswerToEveryFormOfTheirNameAndKeepTheirNumber) {

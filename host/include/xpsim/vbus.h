@@ -85,6 +85,10 @@ XPSIM_API void SetLever(std::string_view unit, char lever, int position);
 XPSIM_API void SetLeverSwitch(std::string_view unit, int bit, bool on);
 // Sends these bytes as one input report, as they are (short or long reports included).
 XPSIM_API void SendRaw(std::string_view unit, const std::vector<uint8_t>& report);
+// Sends the unit's present buttons, switches and levers again, in this many reports (no knob
+// counts), as a module does while a control is held: a held OV-GTW flap switch acts once per
+// report.
+XPSIM_API void RepeatInput(std::string_view unit, int reports);
 // Waits until every input report sent so far was taken by a reader that then came back into
 // read() (so the plugin has handled it). True at once when the unit has no open handle.
 XPSIM_API bool WaitInputConsumed(std::string_view unit, std::chrono::milliseconds timeout = kBusWait);
