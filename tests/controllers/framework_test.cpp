@@ -167,7 +167,9 @@ TEST_F(Framework, InertModelsAreCountedAndIgnoreTheirControls) {
   const OVDev_GTWInput gtw{3, 0x01};
   ModuleInputCallback(kModelTL6, 0, &tl6);
   ModuleInputCallback(kModelGTW, 1, &gtw);
-  EXPECT_EQ(DrainControlEvents(), 0);
+  // The quadrant queues its report; its levers, bound to nothing, write nothing.
+  EXPECT_EQ(DrainControlEvents(), 1);
+  EXPECT_EQ(xpsim::DatarefWriteCount("sim/flightmodel/engine/ENGN_thro"), 0);
   RefreshAllControllers();
   BlankAllControllers();
   ReapplyAllLeverFunctions();
