@@ -158,7 +158,8 @@ void AxisBinding::applyThrottle(float value, bool switchBit) {
     thrust = forwardStart == 1.0f
                  ? 0.0f
                  : (value - forwardStart) * throttleMaxForward_ / (1.0f - forwardStart);
-    if (thrust == 0.0f && switchBit) {
+    // The switch reverses only an aircraft that has reversers.
+    if (thrust == 0.0f && switchBit && hasReverse_) {
       mode = kPropReverse;
       thrust = mapLinear(reverserPower_, 0.0f, 1.0f, 0.0f, throttleMaxReverse_);
     }

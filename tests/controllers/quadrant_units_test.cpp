@@ -29,6 +29,7 @@ constexpr const char* kMixture = "sim/flightmodel/engine/ENGN_mixt";
 constexpr const char* kProp = "sim/flightmodel/engine/ENGN_prop";
 constexpr const char* kPropMode = "sim/flightmodel/engine/ENGN_propmode";
 constexpr const char* kMaxReverse = "sim/aircraft/engine/acf_throtmax_REV";
+constexpr const char* kHasReverse = "sim/aircraft/prop/acf_revthrust_eq";
 constexpr const char* kGovernorMin = "sim/aircraft/controls/acf_RSC_mingreen_prp";
 constexpr const char* kGovernorMax = "sim/aircraft/controls/acf_RSC_redline_prp";
 
@@ -103,6 +104,7 @@ TEST_F(QuadrantUnits, ConfiguredLeversAndZones) {
 // report: the five at rest stay quiet, the moved one writes.
 TEST_F(QuadrantUnits, OneLeverMovingAppliesTheOthersWithTheirOwnBytes) {
   Set(kMaxReverse, 0.6);
+  Set(kHasReverse, 1);
   Start(kSixLevers);
   Calibrate();
   const int positions[] = {66, 129, 192, 33, 96, 222};
@@ -145,6 +147,7 @@ TEST_F(QuadrantUnits, OneLeverMovingAppliesTheOthersWithTheirOwnBytes) {
 // Only levers B to E have a switch: record bits 1 to 4, from report bits 3 to 0.
 TEST_F(QuadrantUnits, SwitchesOfLeversBToE) {
   Set(kMaxReverse, 0.5);
+  Set(kHasReverse, 1);
   Start("FunctionA=ENG_1_THROTTLE\nFunctionB=ENG_2_THROTTLE\nFunctionC=ENG_3_THROTTLE\n"
         "FunctionD=ENG_4_THROTTLE\nFunctionE=ENG_5_THROTTLE\nFunctionF=ENG_6_THROTTLE\n");
   Calibrate();  // ends with every lever at 255: idle, lever value 0
