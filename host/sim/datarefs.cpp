@@ -133,8 +133,11 @@ double Stored(const Dataref& d, double v) {
 }
 
 Dataref* Ref(XPLMDataRef ref, const char* call) {
-  if (!ref) return nullptr;
   Sim& s = S();
+  if (!ref) {
+    ++s.nullHandleCalls;
+    return nullptr;
+  }
   if (!s.datarefHandles.count(ref)) {
     Warn(std::string(call) + " with a handle that is not a dataref (would crash X-Plane)");
     return nullptr;
@@ -204,6 +207,7 @@ void ResetDatarefs(const std::string& profile) {
   s.datarefObjects.clear();
   s.datarefs.clear();
   s.datarefHandles.clear();
+  s.nullHandleCalls = 0;
   for (const Row& r : rows) {
     const TypeSpec& t = xp12 ? r.xp12 : r.xp11;
     if (!t.present) continue;
@@ -299,6 +303,16 @@ std::vector<std::string> DatarefPaths() {
   std::sort(out.begin(), out.end());
   return out;
 }
+
+bool HideDataref(const std::string& path) {
+  Sim& s = S();
+  auto it = s.datarefs.find(path);
+  if (it == s.datarefs.end() || it->second->owned) return false;
+  s.datarefs.erase(it);  // the object and its handle stay valid
+  return true;
+}
+
+long NullHandleCalls() { return S().nullHandleCalls; }
 
 long DatarefWriteCount(const std::string& path) {
   auto it = S().datarefs.find(path);

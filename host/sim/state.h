@@ -108,6 +108,7 @@ struct Sim {
   std::vector<std::unique_ptr<Dataref>> datarefObjects;
   std::unordered_map<std::string, Dataref*> datarefs;
   std::set<const void*> datarefHandles;
+  long nullHandleCalls = 0;  // data calls with a null handle since Reset
 
   std::vector<std::unique_ptr<FlightLoop>> loops;
   long frame = 0;

@@ -1,6 +1,7 @@
 // Scenario steps of the virtual HID bus. A <unit> is "OV-B8 1" (two words: the model and the
 // unit's number in plugging order), "OV-B8.1" (one word) or the name given at plug. Not
 // "OV-B8#1": '#' starts a comment in a scenario.
+#include <cctype>
 #include <stdexcept>
 
 #include "models.h"
@@ -235,11 +236,19 @@ void RegisterBusSteps() {
       SetLever(unit, ctx.args[0][0], pos);
     });
   });
-  Step("lever-switch", "lever-switch <unit> <bit 0-7, the OV-TL6 uses 0-3> on|off", [](StepContext& ctx) {
-    return InputStep(ctx, "lever-switch <unit> <bit> on|off", 2, [&](const std::string& unit) {
+  Step("lever-switch", "lever-switch <unit> <B-E | report bit 0-7, the OV-TL6 uses 0-3> on|off\n"
+       "    (levers B, C, D, E have the switches of report bits 3, 2, 1, 0)", [](StepContext& ctx) {
+    return InputStep(ctx, "lever-switch <unit> <lever|bit> on|off", 2, [&](const std::string& unit) {
       int bit = 0;
       bool on = false;
-      if (!ParseInt(ctx.args[0], bit)) throw std::invalid_argument("bit number expected, saw " + ctx.args[0]);
+      const std::string& which = ctx.args[0];
+      const char letter = which.size() == 1 ? char(std::toupper(static_cast<unsigned char>(which[0]))) : '\0';
+      if (letter >= 'A' && letter <= 'F') {
+        if (letter < 'B' || letter > 'E') throw std::invalid_argument("only levers B to E have a switch, not " + which);
+        bit = 'E' - letter;
+      } else if (!ParseInt(which, bit)) {
+        throw std::invalid_argument("lever B-E or bit number expected, saw " + which);
+      }
       if (!OnOff(ctx, ctx.args[1], on)) throw std::invalid_argument(ctx.error);
       SetLeverSwitch(unit, bit, on);
     });

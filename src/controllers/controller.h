@@ -109,18 +109,4 @@ class RadioController : public ModuleController {
   virtual void SelectFunction(int functionId) = 0;
 };
 
-// A controller of a model that is not driven yet: its units are counted and listed and
-// keep what their settings hand them, but their controls do nothing and nothing is sent.
-template <typename Base>
-class InertController : public Base {
- public:
-  using Base::Base;
-  void Refresh() override {}
-  int DecodeReport(const uint8_t*, ControlChange*, int) override { return 0; }
-  void Blank() override {}
-  void HandleControl(int, int) override {}
-  void Update() override {}
-  void AssignFunction(char, int, int, int) override {}
-};
-
 }  // namespace xpov

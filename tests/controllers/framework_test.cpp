@@ -171,13 +171,15 @@ TEST_F(Framework, GTWWithAnEmptySectionTrimsAndRaisesTheGearFromOneReport) {
   EXPECT_EQ(Get("sim/cockpit/switches/gear_handle_status"), 0);
 }
 
-TEST_F(Framework, InertModelsAreCountedAndIgnoreTheirControls) {
+TEST_F(Framework, UnboundQuadrantsAreCountedAndWriteNothing) {
   ResizeControllers(kModelTL6, 2);
   LoadAllUnits();
   EXPECT_EQ(ControllerCount(kModelTL6), 2);
   const OVDev_TL6Input tl6{{10, 20, 30, 40, 50, 60}, 0x1E};
   ModuleInputCallback(kModelTL6, 0, &tl6);
-  EXPECT_EQ(DrainControlEvents(), 0);
+  // The quadrant queues its report; its levers, bound to nothing, write nothing.
+  EXPECT_EQ(DrainControlEvents(), 1);
+  EXPECT_EQ(xpsim::DatarefWriteCount("sim/flightmodel/engine/ENGN_thro"), 0);
   RefreshAllControllers();
   BlankAllControllers();
   ReapplyAllLeverFunctions();

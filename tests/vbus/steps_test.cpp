@@ -167,6 +167,27 @@ TEST_F(StepsTest, InputStepsHandTheirReportToTheReader) {
   }
 }
 
+// Levers B to E carry the switches of report bits 3 to 0; A and F have none.
+TEST_F(StepsTest, LeverSwitchByLeverLetter) {
+  Plug("OV-TL6");
+  StartReader("OV-TL6 1");
+  const struct {
+    const char* line;
+    uint8_t bits;
+  } kSteps[] = {{"lever-switch OV-TL6 1 B on", 0x08}, {"lever-switch OV-TL6 1 e on", 0x09},
+                {"lever-switch OV-TL6 1 C on", 0x0D}, {"lever-switch OV-TL6 1 B off", 0x05},
+                {"lever-switch OV-TL6 1 1 on", 0x07}};
+  for (const auto& s : kSteps) {
+    ASSERT_TRUE(RunStep(s.line).ok) << s.line;
+    EXPECT_EQ(last, (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, s.bits})) << s.line;
+  }
+  for (const char* bad : {"lever-switch OV-TL6 1 A on", "lever-switch OV-TL6 1 f on"}) {
+    const Outcome o = RunStep(bad);
+    EXPECT_FALSE(o.ok) << bad;
+    EXPECT_NE(o.error.find("only levers B to E"), std::string::npos) << bad << ": " << o.error;
+  }
+}
+
 TEST_F(StepsTest, InputStepFailsWhenTheReaderNeverComes) {
   Plug("OV-B8");
   void* h = api->open(api->ctx, "vbus:/ovb8-1");

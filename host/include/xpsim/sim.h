@@ -52,6 +52,12 @@ XPSIM_API std::vector<std::string> DatarefPaths();  // sorted, simulator and plu
 // XPLMSet* calls through the SDK that the dataref accepted (writable, right type) since
 // Reset.
 XPSIM_API long DatarefWriteCount(const std::string& path);
+// The simulator stops publishing one of its own datarefs, as an older version would:
+// later lookups give null; handles found before stay valid. False when absent.
+XPSIM_API bool HideDataref(const std::string& path);
+// Data access calls (get, set, types) made with a null handle since Reset: a plugin that
+// makes them has not checked its lookup.
+XPSIM_API long NullHandleCalls();
 
 // ---- Key strokes and command buttons -----------------------------------------------------
 struct KeyStroke {
