@@ -3,10 +3,7 @@
 // filled and bound) against the simulated X-Plane's datarefs.
 //
 // Besides time, each benchmark reports per frame: host SDK calls the plugin made, and
-// heap allocations, split into those made by the plugin and those made inside the host
-// (which journals and records what the plugin does).
-#include <dlfcn.h>
-
+// heap allocations, split into the plugin's and the host's (sdk_counting.h).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -25,66 +22,15 @@
 #include "plugin/frame_loop.h"
 #include "plugin/shell.h"
 #include "sdk/xplm.h"
+#include "sdk_counting.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
 
-// ---- Counting ---------------------------------------------------------------------
-
-namespace {
-std::atomic<long> gHostCalls{0};
-std::atomic<long> gPluginAllocs{0};
-std::atomic<long> gHostAllocs{0};
-thread_local int tInHost = 0;
-
-struct InHost {
-  InHost() { ++tInHost; }
-  ~InHost() { --tInHost; }
-};
-
-template <typename F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-}  // namespace
-
-// The replaced operators pair malloc with free; GCC cannot see that once they inline.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  (tInHost ? gHostAllocs : gPluginAllocs).fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-// The SDK calls of the frame path, counted on their way to the host. Calls from the
-// plugin code linked into this program reach these first.
-#define XPOV_FORWARD(ret, name, params, args)                          \
-  extern "C" ret name params {                                         \
-    static auto real = Next<ret(*) params>(#name);                     \
-    gHostCalls.fetch_add(1, std::memory_order_relaxed);                \
-    InHost scope;                                                      \
-    return real args;                                                  \
-  }
-XPOV_FORWARD(int, XPLMGetDatai, (XPLMDataRef r), (r))
-XPOV_FORWARD(float, XPLMGetDataf, (XPLMDataRef r), (r))
-XPOV_FORWARD(void, XPLMSetDatai, (XPLMDataRef r, int v), (r, v))
-XPOV_FORWARD(void, XPLMSetDataf, (XPLMDataRef r, float v), (r, v))
-XPOV_FORWARD(int, XPLMGetDatavi, (XPLMDataRef r, int* v, int o, int n), (r, v, o, n))
-XPOV_FORWARD(int, XPLMGetDatavf, (XPLMDataRef r, float* v, int o, int n), (r, v, o, n))
-XPOV_FORWARD(void, XPLMSetDatavi, (XPLMDataRef r, int* v, int o, int n), (r, v, o, n))
-XPOV_FORWARD(void, XPLMSetDatavf, (XPLMDataRef r, float* v, int o, int n), (r, v, o, n))
-XPOV_FORWARD(XPLMDataRef, XPLMFindDataRef, (const char* p), (p))
-XPOV_FORWARD(XPLMDataTypeID, XPLMGetDataRefTypes, (XPLMDataRef r), (r))
-XPOV_FORWARD(void, XPLMCommandKeyStroke, (XPLMCommandKeyID k), (k))
-XPOV_FORWARD(void, XPLMCommandButtonPress, (XPLMCommandButtonID b), (b))
-XPOV_FORWARD(void, XPLMCommandButtonRelease, (XPLMCommandButtonID b), (b))
-#undef XPOV_FORWARD
 
 namespace {
 
 using namespace xpov;
+using namespace xpov::bench;
 
 constexpr int kUnits = 32;       // slots per model of the three panels
 constexpr int kRadioUnits = 16;  // of each radio
@@ -154,9 +100,9 @@ void Report(benchmark::State& state, long calls, long pluginAllocs, long hostAll
 
 void BM_IdleFrame(benchmark::State& state) {
   SetUpRig(state.range(0) != 0);
-  const long c0 = gHostCalls, p0 = gPluginAllocs, h0 = gHostAllocs;
+  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
   for (auto _ : state) benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
-  Report(state, gHostCalls - c0, gPluginAllocs - p0, gHostAllocs - h0);
+  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
 }
 BENCHMARK(BM_IdleFrame)->Arg(0)->Arg(1)->ArgName("full_rig");
 
@@ -165,14 +111,14 @@ BENCHMARK(BM_IdleFrame)->Arg(0)->Arg(1)->ArgName("full_rig");
 void BM_FrameWithEvent(benchmark::State& state) {
   SetUpRig(true);
   uint8_t buttons = 0;
-  const long c0 = gHostCalls, p0 = gPluginAllocs, h0 = gHostAllocs;
+  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
   for (auto _ : state) {
     buttons ^= 0x01;
     const OVDev_B8Input record{buttons};
     ModuleInputCallback(kModelB8, 0, &record);
     benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
   }
-  Report(state, gHostCalls - c0, gPluginAllocs - p0, gHostAllocs - h0);
+  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
 }
 BENCHMARK(BM_FrameWithEvent);
 
@@ -181,23 +127,23 @@ BENCHMARK(BM_FrameWithEvent);
 void BM_FrameWithTune(benchmark::State& state) {
   SetUpRig(true);
   int16_t step = 1;
-  const long c0 = gHostCalls, p0 = gPluginAllocs, h0 = gHostAllocs;
+  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
   for (auto _ : state) {
     step = static_cast<int16_t>(-step);
     const OVDev_R1Input record{0, step};
     ModuleInputCallback(kModelR1, 3, &record);  // the fourth OV-R1 shows COM1
     benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
   }
-  Report(state, gHostCalls - c0, gPluginAllocs - p0, gHostAllocs - h0);
+  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
 }
 BENCHMARK(BM_FrameWithTune);
 
 // The half-second refresh of the same rig, with no event.
 void BM_RefreshFullRig(benchmark::State& state) {
   SetUpRig(true);
-  const long c0 = gHostCalls, p0 = gPluginAllocs, h0 = gHostAllocs;
+  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
   for (auto _ : state) RefreshAllControllers();
-  Report(state, gHostCalls - c0, gPluginAllocs - p0, gHostAllocs - h0);
+  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
 }
 BENCHMARK(BM_RefreshFullRig);
 

@@ -6,8 +6,6 @@
 // and heap allocations, split into the plugin's and the host's (which journals what the
 // plugin writes). The bound: at most two writes and one read per lever that moves, none
 // for levers at rest.
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -22,62 +20,15 @@
 #include "controllers/unit_config.h"
 #include "device/ovdev.h"
 #include "sdk/xplm.h"
+#include "sdk_counting.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
 
-// ---- Counting ---------------------------------------------------------------------
-
-namespace {
-std::atomic<long> gHostReads{0};
-std::atomic<long> gHostWrites{0};
-std::atomic<long> gPluginAllocs{0};
-std::atomic<long> gHostAllocs{0};
-thread_local int tInHost = 0;
-
-struct InHost {
-  InHost() { ++tInHost; }
-  ~InHost() { --tInHost; }
-};
-
-template <typename F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-}  // namespace
-
-// The replaced operators pair malloc with free; GCC cannot see that once they inline.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  (tInHost ? gHostAllocs : gPluginAllocs).fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-// The SDK calls a lever can make, counted on their way to the host.
-#define XPOV_FORWARD(counter, ret, name, params, args)                 \
-  extern "C" ret name params {                                         \
-    static auto real = Next<ret(*) params>(#name);                     \
-    counter.fetch_add(1, std::memory_order_relaxed);                   \
-    InHost scope;                                                      \
-    return real args;                                                  \
-  }
-XPOV_FORWARD(gHostReads, int, XPLMGetDatai, (XPLMDataRef r), (r))
-XPOV_FORWARD(gHostReads, float, XPLMGetDataf, (XPLMDataRef r), (r))
-XPOV_FORWARD(gHostReads, int, XPLMGetDatavi, (XPLMDataRef r, int* v, int o, int n), (r, v, o, n))
-XPOV_FORWARD(gHostReads, int, XPLMGetDatavf, (XPLMDataRef r, float* v, int o, int n), (r, v, o, n))
-XPOV_FORWARD(gHostReads, XPLMDataRef, XPLMFindDataRef, (const char* p), (p))
-XPOV_FORWARD(gHostWrites, void, XPLMSetDatai, (XPLMDataRef r, int v), (r, v))
-XPOV_FORWARD(gHostWrites, void, XPLMSetDataf, (XPLMDataRef r, float v), (r, v))
-XPOV_FORWARD(gHostWrites, void, XPLMSetDatavi, (XPLMDataRef r, int* v, int o, int n), (r, v, o, n))
-XPOV_FORWARD(gHostWrites, void, XPLMSetDatavf, (XPLMDataRef r, float* v, int o, int n), (r, v, o, n))
-#undef XPOV_FORWARD
 
 namespace {
 
 using namespace xpov;
+using namespace xpov::bench;
 
 // Flaps, two throttles with beta and reverse zones, a mixture, a propeller, the speed brake.
 void SetUpQuadrant() {

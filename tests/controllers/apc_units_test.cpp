@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/sim_fixture.h"
+#include "controllers/bus_fixture.h"
 #include "controllers/autopilot_panel.h"
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
@@ -41,33 +41,16 @@ constexpr int kLedReport = 13;
 
 using Values = std::vector<std::pair<const char*, double>>;
 
-class APCUnits : public testing::SimTest {
+class APCUnits : public testing::BusTest {
  public:
-  void SetUp() override {
-    SimTest::SetUp();
-    xpsim::ResetBus();
-    EventQueue().discardAll();
-  }
-  void TearDown() override {
-    OVDev_SetInputCallback(nullptr);
-    OVDev_CloseAll();
-    xpsim::ResetBus();
-    BuildControllers();  // back to no units
-    EventQueue().discardAll();
-    SimTest::TearDown();
-  }
   // Plugs the panel, opens the device layer and loads the unit from these settings.
   void Start(const std::string& section = "") {
     unit_ = xpsim::Plug("OV-APC");
     Settings(section);
-    OVDev_Open(nullptr);
-    BuildControllers();
-    ASSERT_EQ(ControllerCount(kModelAPC), 1);
-    OVDev_SetInputCallback(ModuleInputCallback);
-    LoadUnitConfiguration(kModelAPC, 0);
+    OpenAndLoad(kModelAPC, 1);
   }
   static void Settings(const std::string& section) {
-    std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << "[OVAPC_1]\n" << section;
+    WriteSettings("[OVAPC_1]\n" + section);
   }
   static void SetAll(const Values& values) {
     for (const auto& [path, value] : values) Set(path, value);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/sim_fixture.h"
+#include "controllers/bus_fixture.h"
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
 #include "controllers/gear_throttle.h"
@@ -36,35 +36,15 @@ constexpr int kFlapsTowardsBit2 = 3;
 // The module always gets these two LED bits set.
 constexpr int kForcedBits = 0x03;
 
-class GTWUnits : public testing::SimTest {
+class GTWUnits : public testing::BusTest {
  public:
-  void SetUp() override {
-    SimTest::SetUp();
-    xpsim::ResetBus();
-    EventQueue().discardAll();
-  }
-  void TearDown() override {
-    Stop();
-    SimTest::TearDown();
-  }
-  void Stop() {
-    OVDev_SetInputCallback(nullptr);
-    OVDev_CloseAll();
-    xpsim::ResetBus();
-    BuildControllers();  // back to no units
-    EventQueue().discardAll();
-  }
   // Plugs the unit (its switches set as given before the plugin opens it), opens the
   // device layer and loads the unit from these settings.
   void Start(const std::string& section = "", const std::vector<int>& switchesOn = {}) {
     unit_ = xpsim::Plug("OV-GTW");
     for (int s : switchesOn) xpsim::SetSwitch(unit_, s, true);
-    std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << "[OVGTW_1]\n" << section;
-    OVDev_Open(nullptr);
-    BuildControllers();
-    ASSERT_EQ(ControllerCount(kModelGTW), 1);
-    OVDev_SetInputCallback(ModuleInputCallback);
-    LoadUnitConfiguration(kModelGTW, 0);
+    WriteSettings("[OVGTW_1]\n" + section);
+    OpenAndLoad(kModelGTW, 1);
   }
   // One frame's work after an input: its events, then the refresh they cause.
   int Input(const std::function<void()>& send) {

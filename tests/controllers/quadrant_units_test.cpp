@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/sim_fixture.h"
+#include "controllers/bus_fixture.h"
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
 #include "controllers/gear_throttle.h"
@@ -37,21 +37,8 @@ constexpr const char* kSixLevers =
     "FunctionA=FLAPS\nFunctionB=ENG_1_THROTTLE\nFunctionC=ENG_2_THROTTLE\n"
     "FunctionD=ENG_1_MIXTURE\nFunctionE=ENG_1_PROP_PITCH\nFunctionF=SPEED_BRAKE\n";
 
-class QuadrantUnits : public testing::SimTest {
+class QuadrantUnits : public testing::BusTest {
  public:
-  void SetUp() override {
-    SimTest::SetUp();
-    xpsim::ResetBus();
-    EventQueue().discardAll();
-  }
-  void TearDown() override {
-    OVDev_SetInputCallback(nullptr);
-    OVDev_CloseAll();
-    xpsim::ResetBus();
-    BuildControllers();  // back to no units
-    EventQueue().discardAll();
-    SimTest::TearDown();
-  }
   void Start(const std::string& section, int units = 1) {
     std::ofstream ini(SettingsFilePath("XPOV.ini"), std::ios::binary);
     for (int u = 1; u <= units; ++u) {
@@ -59,11 +46,7 @@ class QuadrantUnits : public testing::SimTest {
       ini << "[OVTL6_" << u << "]\n" << section;
     }
     ini.close();
-    OVDev_Open(nullptr);
-    BuildControllers();
-    ASSERT_EQ(ControllerCount(kModelTL6), units);
-    OVDev_SetInputCallback(ModuleInputCallback);
-    for (int u = 0; u < units; ++u) LoadUnitConfiguration(kModelTL6, u);
+    OpenAndLoad(kModelTL6, units);
   }
   // One frame's work after an input: its events.
   void Input(const std::function<void()>& send, int unit = 0) {
