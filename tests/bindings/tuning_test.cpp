@@ -88,6 +88,18 @@ struct TuneCase {
   double expected;
 };
 
+// One knob step from the start value, through a freshly bound display value.
+void TuneAndCheck(const TuneCase& c) {
+  ASSERT_TRUE(xpsim::HasDataref(c.path)) << c.path;
+  xpsim::SetValue(c.path, c.start);
+  DisplayValue value;
+  ASSERT_TRUE(bindDisplayFunction(value, c.id));
+  value.tune(c.coarse, c.fine);
+  EXPECT_FLOAT_EQ(static_cast<float>(xpsim::GetValue(c.path)), static_cast<float>(c.expected))
+      << functionName(c.id) << " from " << c.start << " coarse " << c.coarse << " fine "
+      << c.fine;
+}
+
 TEST_F(TuneTest, KnobsChangeTheVariable) {
   const TuneCase cases[] = {
       // COM: fine 25 kHz channels within 000..975 kHz, coarse MHz 118..136.
@@ -160,15 +172,7 @@ TEST_F(TuneTest, KnobsChangeTheVariable) {
       // Shown only.
       {DECISION_HEIGHT, "sim/cockpit/misc/radio_altimeter_minimum", 200, 1, 1, 200},
   };
-  for (const TuneCase& c : cases) {
-    Set(c.path, c.start);
-    DisplayValue value;
-    ASSERT_TRUE(bindDisplayFunction(value, c.id));
-    value.tune(c.coarse, c.fine);
-    EXPECT_FLOAT_EQ(static_cast<float>(Get(c.path)), static_cast<float>(c.expected))
-        << functionName(c.id) << " from " << c.start << " coarse " << c.coarse << " fine "
-        << c.fine;
-  }
+  for (const TuneCase& c : cases) TuneAndCheck(c);
 }
 
 // Only the digit group a knob turns may change: a group outside its range that nobody
@@ -197,15 +201,7 @@ TEST_F(TuneTest, UntouchedGroupsKeepTheirDigits) {
       {AP_ALTITUDE_ADJ, "sim/cockpit/autopilot/altitude", 5050, 4, 0, 5050},
       {ALTIMETER, "sim/cockpit/misc/barometer_setting", 35.5, 1, 0, 35.5f},
   };
-  for (const TuneCase& c : cases) {
-    Set(c.path, c.start);
-    DisplayValue value;
-    ASSERT_TRUE(bindDisplayFunction(value, c.id));
-    value.tune(c.coarse, c.fine);
-    EXPECT_FLOAT_EQ(static_cast<float>(Get(c.path)), static_cast<float>(c.expected))
-        << functionName(c.id) << " from " << c.start << " coarse " << c.coarse << " fine "
-        << c.fine;
-  }
+  for (const TuneCase& c : cases) TuneAndCheck(c);
 }
 
 TEST_F(TuneTest, TuneRefreshesTheText) {
