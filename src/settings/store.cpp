@@ -216,7 +216,7 @@ void LogStepFailure(const std::string& path, const char* step) {
 void CopyValue(char* out, std::string_view text) {
   const size_t n = text.size() < size_t{kSettingValueSize - 1} ? text.size()
                                                                  : size_t{kSettingValueSize - 1};
-  memcpy(out, text.data(), n);
+  memmove(out, text.data(), n);  // a caller may pass its value buffer as the default
   out[n] = '\0';
 }
 
@@ -419,6 +419,12 @@ std::string SettingsFilePath(const char* fileName) {
 
 void ReadSetting(const char* fileName, const char* section, const char* key, char* valueOut,
                  const char* defaultValue) {
+  if (valueOut == nullptr) return;
+  if (defaultValue == nullptr) defaultValue = "";
+  if (fileName == nullptr || section == nullptr || key == nullptr) {
+    CopyValue(valueOut, defaultValue);
+    return;
+  }
   int found = 0;
   std::string header;
   try {
@@ -434,7 +440,7 @@ void ReadSetting(const char* fileName, const char* section, const char* key, cha
     // A file too large to hold gives the default, like a missing one.
     found = 0;
   }
-  if (!found) CopyValue(valueOut, defaultValue ? defaultValue : "");
+  if (!found) CopyValue(valueOut, defaultValue);
   try {
     Trace(fileName, found, header, key, valueOut, defaultValue);
   } catch (const std::bad_alloc&) {
@@ -443,6 +449,7 @@ void ReadSetting(const char* fileName, const char* section, const char* key, cha
 
 void WriteSetting(const char* fileName, const char* section, const char* key,
                   const char* value) {
+  if (fileName == nullptr || section == nullptr || key == nullptr || value == nullptr) return;
   try {
     Write(fileName, section, key, value);
   } catch (const std::bad_alloc&) {
