@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
+#include <exception>
 #include <optional>
 #include <string_view>
 
@@ -436,14 +436,14 @@ void ReadSetting(const char* fileName, const char* section, const char* key, cha
         found = 1;
       }
     }
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     // A file too large to hold gives the default, like a missing one.
     found = 0;
   }
   if (!found) CopyValue(valueOut, defaultValue);
   try {
     Trace(fileName, found, header, key, valueOut, defaultValue);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
   }
 }
 
@@ -452,7 +452,7 @@ void WriteSetting(const char* fileName, const char* section, const char* key,
   if (fileName == nullptr || section == nullptr || key == nullptr || value == nullptr) return;
   try {
     Write(fileName, section, key, value);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     LogLine("XPOV: settings not saved (out of memory)", false);
   }
 }
