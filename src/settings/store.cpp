@@ -153,8 +153,9 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
       return false;
     }
     data.remove_prefix(static_cast<size_t>(n));
@@ -376,19 +377,18 @@ void Write(const char* fileName, const char* section, const char* key, const cha
     unlink(temp.c_str());
     return;
   }
-  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-  if (ok && exists) {
+  int failure = WriteAll(fd, text) && fsync(fd) == 0 ? 0 : errno;
+  if (failure == 0 && exists) {
     // The mode the user gave the file, whatever the umask; a temporary that is not a
     // plain file (a device) is never touched.
     struct stat made;
-    if (fstat(fd, &made) == 0 && S_ISREG(made.st_mode)) {
-      ok = fchmod(fd, st.st_mode & 07777) == 0;
+    if (fstat(fd, &made) == 0 && S_ISREG(made.st_mode) && fchmod(fd, st.st_mode & 07777) != 0) {
+      failure = errno;
     }
   }
-  const int writeErrno = errno;
-  if (close(fd) != 0 && ok) ok = false;
-  if (!ok) {
-    errno = writeErrno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    errno = failure;
     LogStepFailure(temp, "write");
     unlink(temp.c_str());
     return;
