@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace xpov {
@@ -39,5 +40,16 @@ int ParseLeadingInt(const char* text);
 // strtod's leading number, as a float: 0 when there is none or it is not finite; values
 // beyond ±1e30 are held there.
 float ParseLeadingDecimal(const char* text);
+
+// Numbers below are read and written as in the "C" locale, whatever locale another plugin
+// in the simulator's process has set: the decimal point is always '.'.
+
+// strtod's leading number (leading white space, sign, decimal or hexadecimal digits,
+// "inf", "nan"): 0 when the text starts with none, ±HUGE_VAL beyond the double range.
+double ParseLeadingDouble(const char* text);
+
+// printf's "%<width>.<precision>f" of value into out (size bytes, always NUL-terminated,
+// cut to fit). Precision is held to 0..17.
+void FormatFixed(double value, int width, int precision, char* out, size_t size);
 
 }  // namespace xpov

@@ -3,12 +3,22 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/numbers.h"
 
 namespace xpov {
+namespace {
+
+// prefix, then printf's "%<width>.<precision>f" with a '.' whatever the process locale.
+void FixedText(const char* prefix, double v, int width, int precision, char* out,
+               size_t size) {
+  const size_t n = strnlen(prefix, size - 1);
+  memcpy(out, prefix, n);
+  FormatFixed(v, width, precision, out + n, size - n);
+}
+
+}  // namespace
 
 bool formatDisplayText(DisplayFormat format, double v, bool isMach, int level, char* out,
                        size_t size) {
@@ -32,7 +42,7 @@ bool formatDisplayText(DisplayFormat format, double v, bool isMach, int level, c
       return true;
     case DisplayFormat::SpeedOrMach:
       if (isMach) {
-        snprintf(out, size, "  %1.02f", v);
+        FixedText("  ", v, 1, 2, out, size);
       } else {
         snprintf(out, size, "  %03d", iv);
       }
@@ -49,7 +59,7 @@ bool formatDisplayText(DisplayFormat format, double v, bool isMach, int level, c
       return true;
     }
     case DisplayFormat::Pressure:
-      snprintf(out, size, " %2.2f", v);
+      FixedText(" ", v, 2, 2, out, size);
       return true;
     case DisplayFormat::DeviceBrightness:
       snprintf(out, size, "  %2d", level);
@@ -79,7 +89,7 @@ bool parseDisplayText(DisplayFormat format, const char* text, double* value) {
     }
     case DisplayFormat::SpeedOrMach:
     case DisplayFormat::Pressure:
-      *value = strtod(text, nullptr);
+      *value = ParseLeadingDouble(text);
       return true;
     case DisplayFormat::Tenths:
       *value = ParseLeadingInt(text) * 0.1;

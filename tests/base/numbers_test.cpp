@@ -5,7 +5,11 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
+
+#include "base/scoped_locale.h"
 
 namespace xpov {
 namespace {
@@ -60,6 +64,77 @@ TEST(ParseLeading, NumbersAtTheStartOfAnyText) {
                                   {"-1e40", -1e30f}, {nullptr, 0.0f}};
   for (const DecimalCase& c : decimals)
     EXPECT_FLOAT_EQ(ParseLeadingDecimal(c.text), c.value) << (c.text ? c.text : "null");
+}
+
+// strtod's forms, read as the C library reads them in the "C" locale.
+void ExpectCLocaleParsing() {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"0.25", 0.25},    {" \t-1.5e2x", -150.0}, {"+3.", 3.0},      {".5", 0.5},
+      {"0,25", 0.0},     {"1,5", 1.0},           {"0x1p3", 8.0},    {"0X.8", 0.5},
+      {"1e", 1.0},       {"-", 0.0},             {"+-1", 0.0},      {"", 0.0},
+      {"1e400", inf},    {"-1e400", -inf},       {"1e-400", 0.0},   {"INF", inf},
+      {"  118.50", 118.5}, {nullptr, 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseLeadingDouble(c.text), c.value) << (c.text ? c.text : "null");
+  }
+  EXPECT_TRUE(std::isnan(ParseLeadingDouble("nan")));
+  EXPECT_FLOAT_EQ(ParseLeadingDecimal("0.25"), 0.25f);
+  EXPECT_FLOAT_EQ(ParseLeadingDecimal("-1.0"), -1.0f);
+  EXPECT_FLOAT_EQ(ParseLeadingDecimal("1e400"), 0.0f);  // not finite
+}
+
+// printf's "%W.Pf" in the "C" locale, as the displays showed it before.
+std::string CFormat(double v, int width, int precision) {
+  char text[400];
+  snprintf(text, sizeof text, "%*.*f", width, precision, v);
+  return text;
+}
+
+std::string Fixed(double v, int width, int precision, size_t size = 400) {
+  char text[400];
+  FormatFixed(v, width, precision, text, size);
+  return text;
+}
+
+TEST(FormatFixed, WritesWhatPrintfWritesInTheCLocale) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0,    -0.0,   0.78,   0.775,  0.125, 0.135, 2.675, 29.92,
+                           1013.25, 0.005, 0.015,  -0.004, 99.995, 1e9,  -1e9,  1e30,
+                           3.4e38, DBL_MAX, -DBL_MAX, DBL_MIN, 4.9e-324, inf, -inf, nan,
+                           -nan,   0.78f,  29.92f, 1.0 / 3};
+  for (double v : values) {
+    for (int precision : {0, 1, 2, 6}) {
+      for (int width : {0, 1, 2, 8}) {
+        EXPECT_EQ(Fixed(v, width, precision), CFormat(v, width, precision))
+            << v << " width " << width << " precision " << precision;
+      }
+    }
+  }
+  // Cut to the buffer like snprintf, NUL included.
+  EXPECT_EQ(Fixed(1013.25, 2, 2, 5), "1013");
+  EXPECT_EQ(Fixed(0.5, 6, 2, 4), "  0");
+  EXPECT_EQ(Fixed(0.5, 2, 2, 1), "");
+}
+
+TEST(Numbers, ParseLeadingDoubleReadsTheCLocaleForms) { ExpectCLocaleParsing(); }
+
+// Another plugin may switch the process to a locale whose decimal point is a comma; the
+// plugin's numbers stay as they are.
+TEST(Numbers, ACommaLocaleChangesNoNumber) {
+  testing::ScopedLocale comma("de_DE", "UTF-8");
+  ASSERT_TRUE(comma.active());
+  ASSERT_STREQ(localeconv()->decimal_point, ",");
+  ExpectCLocaleParsing();
+  EXPECT_EQ(Fixed(0.78, 1, 2), "0.78");
+  EXPECT_EQ(Fixed(-1013.256, 9, 2), " -1013.26");
+  EXPECT_EQ(Fixed(1e9, 2, 2), "1000000000.00");
 }
 
 TEST(SaturateToFloat, FiniteValuesBeyondFloatRangeAreHeldAtItsEdge) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/scoped_locale.h"
+
 namespace xpov {
 namespace {
 
@@ -195,6 +197,37 @@ TEST(DisplayFormat, RoundTrip) {
     double back = 0;
     ASSERT_TRUE(parseDisplayText(c.format, text, &back));
     EXPECT_NEAR(back, c.v, 1e-9) << "format " << static_cast<int>(c.format) << " " << text;
+  }
+}
+
+// Another plugin in the simulator's process may switch it to a locale whose decimal point
+// is a comma: the displays still show a point, and their texts still read back.
+TEST(DisplayFormat, ACommaLocaleChangesNoText) {
+  testing::ScopedLocale comma("de_DE", "UTF-8");
+  ASSERT_TRUE(comma.active());
+  const FormatCase shown[] = {
+      {F::SpeedOrMach, 0.78f, true, "  0.78"},
+      {F::SpeedOrMach, 250, false, "  250"},
+      {F::Pressure, 29.92f, false, " 29.92"},
+      {F::Pressure, 1013.25, false, " 1013.25"},
+      {F::Frequency, 11850, false, "118.50"},
+  };
+  for (const FormatCase& c : shown) {
+    char text[kDisplayTextSize] = {};
+    EXPECT_TRUE(formatDisplayText(c.format, c.v, c.isMach, 15, text, sizeof text));
+    EXPECT_STREQ(text, c.text) << "format " << static_cast<int>(c.format) << " value " << c.v;
+  }
+  const ParseCase read[] = {
+      {F::SpeedOrMach, "  0.78", 0.78},
+      {F::Pressure, " 29.92", 29.92},
+      {F::Pressure, " 30,01", 30},  // a comma ends the number, as in the "C" locale
+      {F::Frequency, "118.50", 11850},
+  };
+  for (const ParseCase& c : read) {
+    double value = -12345;
+    EXPECT_TRUE(parseDisplayText(c.format, c.text, &value));
+    EXPECT_DOUBLE_EQ(value, c.value) << "format " << static_cast<int>(c.format) << " text '"
+                                     << c.text << "'";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "base/scoped_locale.h"
 #include "bindings/binding_factory.h"
 #include "bindings/power.h"
 #include "sim_fixture.h"
@@ -88,6 +89,28 @@ TEST_F(DisplayValueTest, RefreshFollowsTheSimulatorAndTheMachFlag) {
   Set("sim/flightmodel/controls/elv_trim", -0.3);
   trim.refresh();
   EXPECT_STREQ(trim.text(), "keep");
+}
+
+// Another plugin may switch the process to a comma locale at any time: what the displays
+// show and what a committed text writes stay the same.
+TEST_F(DisplayValueTest, ACommaLocaleChangesNeitherTextsNorWrites) {
+  testing::ScopedLocale comma("de_DE", "UTF-8");
+  ASSERT_TRUE(comma.active());
+  DisplayValue speed;
+  ASSERT_TRUE(bindDisplayFunction(speed, AP_SPEED_ADJ));
+  Set("sim/cockpit/autopilot/airspeed", 0.78);
+  Set(kMachFlag, 1);
+  speed.refresh();
+  EXPECT_STREQ(speed.text(), "  0.78");
+
+  DisplayValue baro;
+  ASSERT_TRUE(bindDisplayFunction(baro, ALTIMETER));
+  Set("sim/cockpit/misc/barometer_setting", 29.92);
+  baro.refresh();
+  EXPECT_STREQ(baro.text(), " 29.92");
+  baro.setText(" 30.01");
+  baro.commit();
+  EXPECT_FLOAT_EQ(static_cast<float>(Get("sim/cockpit/misc/barometer_setting")), 30.01f);
 }
 
 struct CommitCase {

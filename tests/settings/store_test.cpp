@@ -1,18 +1,24 @@
 // The settings store against real files in the simulated X-Plane's plugins folder.
-#include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/scoped_locale.h"
 #include "plugin/shell.h"
+#include "rename_fault.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
@@ -20,11 +26,11 @@
 using xpov::ReadSetting;
 using xpov::SettingsFilePath;
 using xpov::WriteSetting;
+using xpov::testing::RenameFault;
+using xpov::testing::SetRenameFault;
+using namespace std::string_literals;
 
 namespace {
-
-// Lets a test make rename() fail, as a full disk or a yanked USB stick would.
-bool gFailRename = false;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,9 +53,9 @@ class Store : public ::testing::Test {
     xpov::SetLogSink(XPLMDebugString);
     xpov::SetStatusSink(xpov::SetStatusText);
     path_ = SettingsFilePath("XPOV.ini");
-    gFailRename = false;
+    SetRenameFault(RenameFault::kNone);
   }
-  void TearDown() override { gFailRename = false; }
+  void TearDown() override { SetRenameFault(RenameFault::kNone); }
   void Put(const std::optional<std::string>& content) {
     unlink(path_.c_str());
     if (!content) return;
@@ -65,16 +71,6 @@ class Store : public ::testing::Test {
 };
 
 }  // namespace
-
-extern "C" int rename(const char* from, const char* to) {
-  using Fn = int (*)(const char*, const char*);
-  static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "rename"));
-  if (gFailRename) {
-    errno = EXDEV;
-    return -1;
-  }
-  return real(from, to);
-}
 
 TEST_F(Store, PathIsInPluginsFolderAndBothNameFormsMeetInOneFile) {
   EXPECT_EQ(path_, xpsim::RootPath() + "Resources/plugins/XPOV.ini");
@@ -106,19 +102,49 @@ TEST_F(Store, Reads) {
       {"key only in the following section", "[OVB8_1]\nFunction2=A\n[OVB8_2]\nFunction1=B\n",
        "OVB8_1", "Function1", "DEF"},
       {"second copy of a section is not searched", "[S]\nA=1\n[T]\n[S]\nB=2\n", "S", "B", "DEF"},
-      {"blanks around the separator stay in the value", "[S]\nFunction1 = V\n", "S", "Function1",
-       "= V"},
-      {"key matches as a substring: the character behind it is skipped", "[S]\nFunctionM=M\nFunction1=1\n", "S",
-       "Function", "=M"},
-      {"header anywhere in the line", "junk [S] junk\nK=v\n", "S", "K", "v"},
-      {"any separator character is skipped", "[S]\nK:v\n", "S", "K", "v"},
+      {"blanks around the separator and the value are dropped", "[S]\nFunction1 = V\n", "S",
+       "Function1", "V"},
+      {"a key is never found inside a longer one", "[S]\nFunctionM=M\nFunction1=1\n", "S",
+       "Function", "DEF"},
+      {"text around a header makes it none", "junk [S] junk\nK=v\n", "S", "K", "DEF"},
+      {"only '=' separates", "[S]\nK:v\n", "S", "K", "DEF"},
       {"header is case sensitive", "[s]\nK=v\n", "S", "K", "DEF"},
       {"carriage return is no part of the value", "[S]\r\nK=abc\r\n", "S", "K", "abc"},
-      {"key that ends its line reads empty", "[S]\nK\n", "S", "K", ""},
-      {"key at the very end of the file reads empty", "[S]\nK", "S", "K", ""},
+      {"a key without '=' is no setting", "[S]\nK\n", "S", "K", "DEF"},
+      {"... also at the very end of the file", "[S]\nK", "S", "K", "DEF"},
       {"empty value", "[S]\nK=\n", "S", "K", ""},
-      {"long line is cut to the first chunk", "[S]\n" + longLine, "S", "Function1",
-       std::string(89, 'v')},
+      {"a long value is read whole, cut only to the caller's buffer", "[S]\n" + longLine, "S",
+       "Function1", std::string(xpov::kSettingValueSize - 1, 'v')},
+      // Files as users edit them by hand.
+      {"a comment naming a section starts none",
+       "; [OVB8_2] is the right-hand panel\n[OVB8_1]\nFunction1=A\n[OVB8_2]\nFunction1=B\n",
+       "OVB8_2", "Function1", "B"},
+      {"a '#' comment is skipped", "[S]\n# Function1: strobes\nFunction1=STROBE\n", "S",
+       "Function1", "STROBE"},
+      {"a comment may be indented", "[S]\n  ; Function1=OLD\n\t# Function1=OLDER\n", "S",
+       "Function1", "DEF"},
+      {"the whole key at the start of the line", "[OVR1_1]\nFunctionX=junk\nFunction=COM1_ACTIVE\n",
+       "OVR1_1", "Function", "COM1_ACTIVE"},
+      {"a key inside a line is none", "[S]\nNoFunction1=A\nX Function1=B\n", "S", "Function1",
+       "DEF"},
+      {"a long comment's tail is no setting",
+       "[S]\n; " + std::string(120, 'c') + " Function2=BAD\nFunction2=GOOD\n", "S", "Function2",
+       "GOOD"},
+      {"a value of 98 characters reads whole", "[S]\nFunction1=" + std::string(98, 'w') + "\n",
+       "S", "Function1", std::string(98, 'w')},
+      {"blanks around the separator", "[S]\nFunction1 = BEACON_LTS\n", "S", "Function1",
+       "BEACON_LTS"},
+      {"tabs count as blanks", "[S]\n\tK\t=\tv w\t\n", "S", "K", "v w"},
+      {"blanks behind a value in front of CR LF", "[S]\r\nK = v \r\n", "S", "K", "v"},
+      {"a value keeps '=' and ';'", "[S]\nK=a=b ; c\n", "S", "K", "a=b ; c"},
+      {"an indented header with a comment", "  [S]\t; the left panel\nK=v\n", "S", "K", "v"},
+      {"an indented key", "[S]\n    K=v\n", "S", "K", "v"},
+      {"text behind a header makes it none", "[S] x\nK=v\n", "S", "K", "DEF"},
+      {"a broken header ends the section", "[S]\nA=1\n[T junk\nK=v\n", "S", "K", "DEF"},
+      {"... so does an indented one", "[S]\nA=1\n  [T]\nK=v\n", "S", "K", "DEF"},
+      {"a NUL ends the value a caller can see", "[S]\nK=a\0b\n"s, "S", "K", "a"},
+      {"NULs elsewhere disturb nothing", "\0[x]\n[S]\nX=\0\0\nK=v\n"s, "S", "K", "v"},
+      {"lines of any length", std::string(5000, ';') + "\n[S]\nK=v\n", "S", "K", "v"},
   };
   for (const ReadCase& c : cases) {
     Put(c.file);
@@ -147,8 +173,8 @@ TEST_F(Store, Writes) {
       {"appends a missing section", "[T]\nK=x\n", "S", "K", "v", "[T]\nK=x\n[S]\nK=v\n"},
       {"comment is copied unchanged", "[S]\n;K=old\n", "S", "K", "v", "[S]\n;K=old\nK=v\n"},
       {"duplicate key lines disappear", "[S]\nK=1\nK=2\nL=3\n", "S", "K", "9", "[S]\nK=9\nL=3\n"},
-      {"blanks around the separator are not the key", "[S]\nK = 1\n[T]\n", "S", "K", "2",
-       "[S]\nK = 1\nK=2\n[T]\n"},
+      {"blanks around the separator: still the key, written as Key=value", "[S]\nK = 1\n[T]\n",
+       "S", "K", "2", "[S]\nK=2\n[T]\n"},
       {"empty value removes the key", "[S]\nK=1\nL=2\n", "S", "K", "", "[S]\nL=2\n"},
       {"empty value for an absent key changes nothing", "[S]\nL=2\n[T]\n", "S", "K", "",
        "[S]\nL=2\n[T]\n"},
@@ -168,6 +194,36 @@ TEST_F(Store, Writes) {
        "[S]\nL=" + longTail + "\nK=v\n"},
       {"section re-entered after a later header", "[S]\nA=1\n[T]\nB=2\n[S]\nK=7\n", "S", "K", "8",
        "[S]\nA=1\nK=8\n[T]\nB=2\n[S]\n"},
+      // Files as users edit them by hand: the writer sees the lines the reader sees.
+      {"blanks around the separator", "[S]\nFunction1 = OLD\nL=2\n", "S", "Function1", "NEW",
+       "[S]\nFunction1=NEW\nL=2\n"},
+      {"tabs and the indent", "[S]\n\tK\t=\t1\n", "S", "K", "2", "[S]\n\tK=2\n"},
+      {"a blank-separated key is removed", "[S]\n  K = 1\nL=2\n", "S", "K", "", "[S]\nL=2\n"},
+      {"copies in any form disappear", "[S]\nK=1\n  K = 2\n", "S", "K", "9", "[S]\nK=9\n"},
+      {"a comment naming the section starts none",
+       "; [S] is the right panel\n[T]\nK=x\n[S]\nK=1\n", "S", "K", "2",
+       "; [S] is the right panel\n[T]\nK=x\n[S]\nK=2\n"},
+      {"a '#' comment is copied unchanged", "[S]\n# K=old\n", "S", "K", "v",
+       "[S]\n# K=old\nK=v\n"},
+      {"a key inside a longer key is another key", "[S]\nAK=a\nK1=b\n", "S", "K", "v",
+       "[S]\nAK=a\nK1=b\nK=v\n"},
+      {"a long comment is copied whole", "[S]\n;" + longTail + "K=bad\n", "S", "K", "v",
+       "[S]\n;" + longTail + "K=bad\nK=v\n"},
+      {"NUL bytes are kept", "\0\n[S]\nX=a\0b\nK=1\n[T]\0\nY=\0\n"s, "S", "K", "2",
+       "\0\n[S]\nX=a\0b\nK=2\n[T]\0\nY=\0\n"s},
+      {"an indented header with a comment", "  [S]  ; left\nK=1\n", "S", "K", "2",
+       "  [S]  ; left\nK=2\n"},
+      {"a broken header ends the section", "[S]\nA=1\n[T junk\nK=x\n", "S", "K", "v",
+       "[S]\nA=1\nK=v\n[T junk\nK=x\n"},
+      {"text behind a header makes it none", "[S] x\nK=1\n", "S", "K", "2",
+       "[S] x\nK=1\n[S]\nK=2\n"},
+      {"a CR LF line keeps its line end", "[S]\r\nK=1\r\nL=2\r\n", "S", "K", "2",
+       "[S]\r\nK=2\r\nL=2\r\n"},
+      {"a new key goes in front of the blank lines before the next section",
+       "[S]\nA=1\n\n\n[T]\n", "S", "K", "v", "[S]\nA=1\nK=v\n\n\n[T]\n"},
+      {"... and before blank lines at the end", "[S]\nA=1\n\n", "S", "K", "v",
+       "[S]\nA=1\nK=v\n\n"},
+      {"a value ends at a line end", "[S]\n", "S", "K", "a\n[T]\nb", "[S]\nK=a\n"},
   };
   for (const WriteCase& c : cases) {
     Put(c.before);
@@ -203,21 +259,198 @@ TEST_F(Store, FailedWriteLeavesTheOldFile) {
       {"temporary cannot be created", [](const std::string& t) { mkdir(t.c_str(), 0700); }},
       {"disk full while writing",
        [](const std::string& t) { ASSERT_EQ(symlink("/dev/full", t.c_str()), 0); }},
-      {"rename fails", [](const std::string&) { gFailRename = true; }},
+      {"rename fails", [](const std::string&) { SetRenameFault(RenameFault::kFail); }},
   };
   for (const Fault& f : faults) {
-    Put(old);
-    const size_t logBefore = xpsim::LogText().size();
-    f.arm(temp);
-    WriteSetting("XPOV.ini", "S", "K", "new");
-    gFailRename = false;
-    EXPECT_EQ(Slurp(path_), old) << f.name;
-    const std::string log = xpsim::LogText().substr(logBefore);
-    EXPECT_NE(log.find("settings not saved"), std::string::npos) << f.name << ": " << log;
-    EXPECT_EQ(log.find("settings not saved"), log.rfind("settings not saved")) << f.name;
-    rmdir(temp.c_str());
-    EXPECT_FALSE(Exists(temp)) << f.name;
+    // With no file yet, a failed first write leaves none: never an empty one.
+    for (const std::optional<std::string>& before : {std::optional<std::string>(old),
+                                                     std::optional<std::string>()}) {
+      SCOPED_TRACE(before ? "old file" : "no file");
+      Put(before);
+      const size_t logBefore = xpsim::LogText().size();
+      f.arm(temp);
+      WriteSetting("XPOV.ini", "S", "K", "new");
+      SetRenameFault(RenameFault::kNone);
+      if (before) {
+        EXPECT_EQ(Slurp(path_), old) << f.name;
+      } else {
+        EXPECT_FALSE(Exists(path_)) << f.name;
+      }
+      const std::string log = xpsim::LogText().substr(logBefore);
+      EXPECT_NE(log.find("settings not saved"), std::string::npos) << f.name << ": " << log;
+      EXPECT_EQ(log.find("settings not saved"), log.rfind("settings not saved")) << f.name;
+      rmdir(temp.c_str());
+      EXPECT_FALSE(Exists(temp)) << f.name;
+    }
   }
+}
+
+// Whatever a hand-edited file holds, a write changes what the reader sees of that one key
+// and of nothing else: writer and reader take the same lines for the same things.
+TEST_F(Store, AWriteChangesWhatTheReaderSeesOfItsKeyAlone) {
+  const std::string files[] = {
+      "",
+      "[S]\nK=1\n",
+      "; [S] is the left panel\n# [T] too\n[T]\nK=t\n\n[S] ; left\n  K = 1\nKK=2\n\n",
+      "[S]\nK\nK:1\nXK=2\n[S\nK=3\n[T] x\nK=4\n",
+      "[S]\r\n\tK\t=\t1 \r\n[T]\r\nK=2\r\n",
+      "[S]\nA=\0\n[T]\nK=1\n[S]\nK=2\n"s,
+      "[S]\n;" + std::string(300, 'c') + "K=x\nK=" + std::string(300, 'v') + "\n[T]",
+      "[T]\nK=1",
+      "  [S]\n  [T]\n  K=1\n[S]\nK=2\n",
+  };
+  const char* sections[] = {"S", "T", "U"};
+  const char* keys[] = {"K", "KK", "A", "XK"};
+  auto snapshot = [&] {
+    std::vector<std::string> seen;
+    for (const char* section : sections)
+      for (const char* key : keys) seen.push_back(Read(section, key));
+    return seen;
+  };
+  for (const std::string& file : files) {
+    for (size_t si = 0; si < std::size(sections); ++si) {
+      for (size_t ki = 0; ki < std::size(keys); ++ki) {
+        for (const char* value : {"NEW", ""}) {
+          SCOPED_TRACE(testing::Message() << "file '" << file << "' " << sections[si] << "/"
+                                          << keys[ki] << " = '" << value << "'");
+          Put(file);
+          std::vector<std::string> expected = snapshot();
+          expected[si * std::size(keys) + ki] = *value ? value : "DEF";
+          WriteSetting("XPOV.ini", sections[si], keys[ki], value);
+          EXPECT_EQ(snapshot(), expected);
+        }
+      }
+    }
+  }
+}
+
+// A kill in the middle of a write leaves a temporary behind: it is never read as
+// settings, and the next write replaces it.
+TEST_F(Store, LeftoverTemporaryIsNeverReadAndIsReplaced) {
+  const std::string temp = path_ + "_TMP";
+  for (const std::optional<std::string>& before :
+       {std::optional<std::string>("[S]\nK=old\n"), std::optional<std::string>()}) {
+    SCOPED_TRACE(before ? "old file" : "no file");
+    Put(before);
+    std::ofstream(temp, std::ios::binary) << "[S]\nK=half\nL=";
+    EXPECT_EQ(Read("S", "K"), before ? "old" : "DEF");
+    EXPECT_EQ(Read("S", "L"), "DEF");
+    WriteSetting("XPOV.ini", "S", "M", "new");
+    EXPECT_EQ(Slurp(path_), before ? "[S]\nK=old\nM=new\n" : "[S]\nM=new\n");
+    EXPECT_FALSE(Exists(temp));
+  }
+}
+
+// A settings file that is a symbolic link stays one: the file behind it is replaced, with
+// its temporary beside it.
+TEST_F(Store, WritesThroughASymbolicLink) {
+  const std::string plugins = xpsim::PluginsPath();
+  const std::string elsewhere = xpsim::RootPath() + "elsewhere/";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, its text
+    std::string target;
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"relative", {{path_, "../../elsewhere/real.ini"}}, elsewhere + "real.ini", true},
+      {"absolute", {{path_, elsewhere + "real.ini"}}, elsewhere + "real.ini", true},
+      {"a chain", {{path_, "hop.ini"}, {plugins + "hop.ini", elsewhere + "real.ini"}},
+       elsewhere + "real.ini", true},
+      {"to a file not made yet", {{path_, "../../elsewhere/new.ini"}}, elsewhere + "new.ini",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(std::nullopt);
+    unlink(c.target.c_str());
+    if (c.targetExists) std::ofstream(c.target, std::ios::binary) << "[S]\nK=old\n";
+    for (const auto& [link, text] : c.links) {
+      unlink(link.c_str());
+      ASSERT_EQ(symlink(text.c_str(), link.c_str()), 0);
+    }
+    WriteSetting("XPOV.ini", "S", "K", "new");
+    EXPECT_EQ(Slurp(c.target), "[S]\nK=new\n");
+    EXPECT_EQ(Read("S", "K"), "new");
+    for (const auto& [link, text] : c.links) {
+      struct stat st;
+      ASSERT_EQ(lstat(link.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+      EXPECT_FALSE(Exists(link + "_TMP"));
+    }
+    EXPECT_FALSE(Exists(c.target + "_TMP"));
+    for (const auto& link : c.links) unlink(link.first.c_str());
+  }
+
+  // Links that lead nowhere: nothing is written, one line says why.
+  Put(std::nullopt);
+  ASSERT_EQ(symlink("loop.ini", path_.c_str()), 0);
+  ASSERT_EQ(symlink("XPOV.ini", (plugins + "loop.ini").c_str()), 0);
+  const size_t logBefore = xpsim::LogText().size();
+  WriteSetting("XPOV.ini", "S", "K", "new");
+  const std::string log = xpsim::LogText().substr(logBefore);
+  EXPECT_NE(log.find("settings not saved"), std::string::npos) << log;
+  EXPECT_EQ(log.find("settings not saved"), log.rfind("settings not saved")) << log;
+  EXPECT_FALSE(Exists(plugins + "loop.ini_TMP"));
+  EXPECT_FALSE(Exists(path_ + "_TMP"));
+  unlink((plugins + "loop.ini").c_str());
+}
+
+// The replaced file keeps the mode the user gave it, whatever the umask.
+TEST_F(Store, KeepsTheModeOfTheFile) {
+  const mode_t oldMask = umask(022);
+  for (mode_t mode : {0600, 0640, 0660, 0664, 0644, 0755}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    Put("[S]\nK=old\n");
+    ASSERT_EQ(chmod(path_.c_str(), mode), 0);
+    WriteSetting("XPOV.ini", "S", "K", "new");
+    EXPECT_EQ(Read("S", "K"), "new");
+    struct stat st;
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  // A file the plugin makes gets the usual mode.
+  Put(std::nullopt);
+  WriteSetting("XPOV.ini", "S", "K", "new");
+  struct stat st;
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, mode_t{0644});
+  umask(oldMask);
+}
+
+// A file the user made read-only is not the plugin's to replace (even when the plugin runs
+// as root, which may write anything): it stays, and one line says so.
+TEST_F(Store, ReadOnlyFileIsLeftWithOneLogLine) {
+  for (mode_t mode : {0444, 0400}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    Put("[S]\nK=old\n");
+    ASSERT_EQ(chmod(path_.c_str(), mode), 0);
+    for (const char* value : {"new", ""}) {
+      const size_t logBefore = xpsim::LogText().size();
+      WriteSetting("XPOV.ini", "S", "K", value);
+      EXPECT_EQ(Slurp(path_), "[S]\nK=old\n");
+      struct stat st;
+      ASSERT_EQ(stat(path_.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode);
+      EXPECT_FALSE(Exists(path_ + "_TMP"));
+      const std::string log = xpsim::LogText().substr(logBefore);
+      EXPECT_NE(log.find("settings not saved (the file is read-only): " + path_), std::string::npos)
+          << log;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+  }
+}
+
+// The window's "XPOV.INI" reaches "XPOV.ini" in every locale; in a Turkish one the C
+// library's case folding does not take 'I' to 'i'.
+TEST_F(Store, BothNameFormsMeetInATurkishLocale) {
+  xpov::testing::ScopedLocale turkish("tr_TR", "UTF-8");
+  ASSERT_TRUE(turkish.active());
+  EXPECT_EQ(SettingsFilePath("XPOV.INI"), path_);
+  EXPECT_EQ(SettingsFilePath("xpov.ini"), path_);
+  WriteSetting("XPOV.INI", "CONFIG", "Debug", "1");
+  EXPECT_EQ(Read("CONFIG", "Debug"), "1");
 }
 
 TEST_F(Store, TraceLineOnlyAtDebugOne) {

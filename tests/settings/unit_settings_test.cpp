@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/scoped_locale.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
@@ -61,4 +62,17 @@ TEST(UnitSettings, NumberKeysAreLeadingNumbersClampedWhenARangeIsGiven) {
     SCOPED_TRACE(c.key);
     EXPECT_FLOAT_EQ(ReadNumberKey("S", c.key, "-1.5", c.whole, c.min, c.max), c.expected);
   }
+}
+
+// Stored fractions (the quadrant's THROTTLE_BETA, REVERSER_POWER) keep their point when
+// another plugin has switched the process to a comma locale.
+TEST(UnitSettings, NumberKeysReadThePointInACommaLocale) {
+  xpsim::Reset();
+  std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary)
+      << "[OVTL6_1]\nTHROTTLE_BETA=-0.75\nREVERSER_POWER=0.5\n";
+  xpov::testing::ScopedLocale comma("de_DE", "UTF-8");
+  ASSERT_TRUE(comma.active());
+  EXPECT_FLOAT_EQ(ReadNumberKey("OVTL6_1", "THROTTLE_BETA", "-1.0", false, 1, 0), -0.75f);
+  EXPECT_FLOAT_EQ(ReadNumberKey("OVTL6_1", "REVERSER_POWER", "1.0", false, 1, 0), 0.5f);
+  EXPECT_FLOAT_EQ(ReadNumberKey("OVTL6_1", "Missing", "-1.5", false, 1, 0), -1.5f);
 }

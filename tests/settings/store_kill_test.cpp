@@ -1,0 +1,216 @@
+// A process writing settings, killed at any point, leaves the settings file either as it
+// was before the write that was cut short or as that write made it, whole; never empty,
+// never half. The children are forks of the test, so they use the same simulated X-Plane.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plugin/shell.h"
+#include "rename_fault.h"
+#include "sdk/xplm.h"
+#include "settings/store.h"
+#include "xpsim/sim.h"
+
+namespace {
+
+using xpov::testing::RenameFault;
+using xpov::testing::SetRenameFault;
+using State = std::optional<std::string>;  // nullopt: no file
+
+State Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void Put(const std::string& path, const State& content) {
+  unlink(path.c_str());
+  if (content) std::ofstream(path, std::ios::binary) << *content;
+}
+
+std::string Read(const char* section, const char* key) {
+  char value[xpov::kSettingValueSize];
+  xpov::ReadSetting("XPOV.ini", section, key, value, "DEF");
+  return value;
+}
+
+struct Step {
+  const char* section;
+  const char* key;
+  std::string value;
+};
+
+// Updates, removals, new keys and a new section, in a file large enough that a write
+// takes a while.
+const std::vector<Step>& Steps() {
+  static const std::vector<Step> steps = {
+      {"OVB8_1", "Function1", "LANDING_LTS"},
+      {"OVB8_2", "Function3", std::string(98, 'v')},
+      {"OVR1_1", "Function", "COM1_ACTIVE"},
+      {"OVB8_1", "Function1", ""},
+      {"CONFIG", "Debug", "0"},
+      {"OVAPC_1", "FunctionA", "AP_HEADING_ADJ"},
+      {"OVB8_1", "Function1", "BEACON_LTS"},
+      {"OVB8_2", "Function3", ""},
+  };
+  return steps;
+}
+
+std::string HandEdited() {
+  std::string text = "; Ovrilo modules\n";
+  for (int i = 0; i < 400; ++i) text += "; " + std::string(60, 'c') + "\n";
+  text += "[CONFIG]\nDebug = 1\n\n[OVB8_1]\nFunction1 = STROBE_LTS\nFunction2=AP_MASTER\n\n";
+  text += "; the right-hand panel\n[OVB8_2]\r\nFunction1=NAV_LTS\r\n";
+  return text;
+}
+
+class StoreKill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xpsim::Reset();
+    xpov::Shell() = xpov::ShellState{};
+    xpov::SetDebugLevel(0);
+    xpov::SetLogSink(XPLMDebugString);
+    path_ = xpov::SettingsFilePath("XPOV.ini");
+    temp_ = path_ + "_TMP";
+    SetRenameFault(RenameFault::kNone);
+  }
+  void TearDown() override { SetRenameFault(RenameFault::kNone); }
+
+  // The file after each step, from start (element 0: start itself).
+  std::vector<State> StatesFrom(const State& start) {
+    Put(path_, start);
+    std::vector<State> states = {start};
+    for (const Step& s : Steps()) {
+      xpov::WriteSetting("XPOV.ini", s.section, s.key, s.value.c_str());
+      states.push_back(Contents(path_));
+    }
+    return states;
+  }
+
+  std::string path_;
+  std::string temp_;
+};
+
+// Killed right before the rename of its first write, a process leaves no settings file
+// (or the old one untouched): the temporary is whole but never read, and the next write
+// replaces it.
+TEST_F(StoreKill, KilledInsideTheFirstWriteLeavesTheOldFileOrNone) {
+  for (const State& before : {State(), State("[S]\nK=old\n")}) {
+    SCOPED_TRACE(before ? "old file" : "no file");
+    Put(path_, before);
+    unlink(temp_.c_str());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetRenameFault(RenameFault::kKill);
+      xpov::WriteSetting("XPOV.ini", "S", "K", "new");
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    EXPECT_EQ(Contents(path_), before);
+    EXPECT_EQ(Contents(temp_), "[S]\nK=new\n");
+    EXPECT_EQ(Read("S", "K"), before ? "old" : "DEF");
+    xpov::WriteSetting("XPOV.ini", "S", "L", "2");
+    EXPECT_EQ(Contents(path_), before ? "[S]\nK=old\nL=2\n" : "[S]\nL=2\n");
+    EXPECT_FALSE(Exists(temp_));
+  }
+}
+
+// Children run the steps and are killed at random points. XPOV_KILL_TRIALS sets the
+// number of trials (scripts/kill-soak runs many), XPOV_KILL_SEED repeats a run.
+TEST_F(StoreKill, FileIsAlwaysTheOldOrTheNewWholeState) {
+  const char* trialsText = getenv("XPOV_KILL_TRIALS");
+  const int trials = trialsText ? atoi(trialsText) : 40;
+  const char* seedText = getenv("XPOV_KILL_SEED");
+  const unsigned seed = seedText ? static_cast<unsigned>(strtoul(seedText, nullptr, 10))
+                                 : std::random_device{}();
+  SCOPED_TRACE(testing::Message() << "XPOV_KILL_SEED=" << seed);
+  std::mt19937 random(seed);
+
+  // What each step makes, and how long all of them take here (kills are spread over it).
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::vector<State> fromNothing = StatesFrom(std::nullopt);
+  const std::vector<State> fromHandEdited = StatesFrom(HandEdited());
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - t0) / 2;
+  std::uniform_int_distribution<long> delay(0, span.count() * 6 / 5 + 1);
+  const size_t stepCount = Steps().size();
+
+  int cutInFirstWrite = 0, cutLater = 0, finished = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    const std::vector<State>& states = trial % 2 ? fromHandEdited : fromNothing;
+    Put(path_, states[0]);
+    unlink(temp_.c_str());
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(progress[0]);
+      // One byte on starting, one after each whole write.
+      if (write(progress[1], "s", 1) != 1) _exit(2);
+      for (const Step& s : Steps()) {
+        xpov::WriteSetting("XPOV.ini", s.section, s.key, s.value.c_str());
+        if (write(progress[1], "w", 1) != 1) _exit(2);
+      }
+      _exit(0);
+    }
+    close(progress[1]);
+    char started = 0;
+    ASSERT_EQ(read(progress[0], &started, 1), 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    size_t done = 0;
+    char buffer[64];
+    for (ssize_t n; (n = read(progress[0], buffer, sizeof buffer)) > 0;) done += static_cast<size_t>(n);
+    close(progress[0]);
+    ASSERT_LE(done, stepCount);
+
+    const State now = Contents(path_);
+    const bool whole = now == states[done] || (done < stepCount && now == states[done + 1]);
+    ASSERT_TRUE(whole) << "trial " << trial << ", killed after " << done << " whole writes: "
+                       << (now ? "'" + *now + "'" : std::string("no file"));
+    if (WIFEXITED(status)) {
+      ++finished;
+    } else if (done == 0) {
+      ++cutInFirstWrite;
+    } else {
+      ++cutLater;
+    }
+    // Whatever the kill left beside it, the next write starts from the file alone.
+    xpov::WriteSetting("XPOV.ini", "CONFIG", "Marker", "1");
+    EXPECT_EQ(Read("CONFIG", "Marker"), "1");
+    EXPECT_FALSE(Exists(temp_));
+  }
+  printf("kill trials: %d (seed %u): %d cut in the first write, %d in a later one, %d finished\n",
+         trials, seed, cutInFirstWrite, cutLater, finished);
+}
+
+}  // namespace
