@@ -3,10 +3,9 @@
 #include <locale.h>
 #include <stdlib.h>
 
-#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <system_error>
 
 namespace xpov {
 namespace {
@@ -16,6 +15,21 @@ locale_t CLocale() {
   static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
   return c;
 }
+
+// Makes this thread use the "C" locale while it lives (another plugin may have set
+// LC_NUMERIC for the process); without a locale object it changes nothing.
+class InCLocale {
+ public:
+  InCLocale() : old_(CLocale() ? uselocale(CLocale()) : locale_t{}) {}
+  ~InCLocale() {
+    if (old_) uselocale(old_);
+  }
+  InCLocale(const InCLocale&) = delete;
+  InCLocale& operator=(const InCLocale&) = delete;
+
+ private:
+  locale_t old_;
+};
 
 }  // namespace
 
@@ -37,13 +51,8 @@ int ParseLeadingInt(const char* text) {
 double ParseLeadingDouble(const char* text) {
   if (text == nullptr) return 0.0;
   if (const locale_t c = CLocale()) return strtod_l(text, nullptr, c);
-  // Without a locale object (never on glibc, whose "C" one is static): the plain
-  // decimal forms.
-  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-  if (*text == '+' && text[1] != '-') ++text;
-  double v = 0.0;
-  const std::from_chars_result r = std::from_chars(text, text + strlen(text), v);
-  return r.ec == std::errc{} ? v : 0.0;
+  InCLocale scope;  // never on glibc, whose "C" locale object always exists
+  return strtod(text, nullptr);
 }
 
 float ParseLeadingDecimal(const char* text) {
@@ -58,11 +67,15 @@ void FormatFixed(double value, int width, int precision, char* out, size_t size)
   if (out == nullptr || size == 0) return;
   if (precision < 0) precision = 0;
   if (precision > 17) precision = 17;
-  // DBL_MAX has 309 digits before the point.
+  // DBL_MAX has 309 digits before the point. The C library's digits are exact; only
+  // the point depends on the locale, so this thread prints in the "C" one.
   char digits[340];
-  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value,
-                                               std::chars_format::fixed, precision);
-  const size_t length = r.ec == std::errc{} ? static_cast<size_t>(r.ptr - digits) : 0;
+  int n = 0;
+  {
+    InCLocale scope;
+    n = snprintf(digits, sizeof digits, "%.*f", precision, value);
+  }
+  const size_t length = n > 0 && static_cast<size_t>(n) < sizeof digits ? static_cast<size_t>(n) : 0;
   const size_t pad = width > 0 && static_cast<size_t>(width) > length ? width - length : 0;
   size_t used = 0;
   for (size_t i = 0; i < pad && used + 1 < size; ++i) out[used++] = ' ';
