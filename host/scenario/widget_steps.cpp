@@ -53,8 +53,10 @@ std::string ItemsSeen(const std::vector<std::string>& items) {
 bool Overlap(const WidgetInfo& a, const WidgetInfo& b) { return a.bottom <= b.top && b.bottom <= a.top; }
 
 // Takes "beside <caption>" or "at <x> <y>" from args[i...] and finds a shown widget of
-// the class (-1 custom).
-bool TakeWidget(StepContext& ctx, size_t& i, int widgetClass, const char* kind, WidgetInfo& out) {
+// the class (-1 custom). When none of that kind is there, *missing (if given) is set.
+bool TakeWidget(StepContext& ctx, size_t& i, int widgetClass, const char* kind, WidgetInfo& out,
+                bool* missing = nullptr) {
+  if (missing) *missing = false;
   const std::vector<WidgetInfo> all = Widgets();
   auto ofKind = [&](const WidgetInfo& w) { return w.shown && w.widgetClass == widgetClass; };
   if (i + 1 < ctx.args.size() && ctx.args[i] == "beside") {
@@ -70,7 +72,10 @@ bool TakeWidget(StepContext& ctx, size_t& i, int widgetClass, const char* kind, 
       std::optional<WidgetInfo> best;
       for (const WidgetInfo& w : all)
         if (ofKind(w) && w.left >= c.right && Overlap(w, c) && (!best || w.left < best->left)) best = w;
-      if (!best) return Fail(ctx, std::string("no ") + kind + " beside the caption " + Q(caption));
+      if (!best) {
+        if (missing) *missing = true;
+        return Fail(ctx, std::string("no ") + kind + " beside the caption " + Q(caption));
+      }
       out = *best;
       return true;
     }
@@ -83,7 +88,10 @@ bool TakeWidget(StepContext& ctx, size_t& i, int widgetClass, const char* kind, 
     std::optional<WidgetInfo> last;
     for (const WidgetInfo& w : all)
       if (ofKind(w) && x >= w.left && x <= w.right && y >= w.bottom && y <= w.top) last = w;
-    if (!last) return Fail(ctx, std::string("no ") + kind + " is shown at " + std::to_string(x) + "," + std::to_string(y));
+    if (!last) {
+      if (missing) *missing = true;
+      return Fail(ctx, std::string("no ") + kind + " is shown at " + std::to_string(x) + "," + std::to_string(y));
+    }
     out = *last;
     return true;
   }
@@ -172,6 +180,15 @@ void Register() {
     return Fail(ctx, "expected the current item " + Q(ctx.args[0]) + ", saw " + seen);
   });
 
+  RegisterStep("expect items", "expect items <list> beside <caption> | at <x> <y>   (the popup button's whole list)",
+               [](StepContext& ctx) {
+    if (ctx.args.empty()) return Fail(ctx, "usage: expect items <list> beside <caption> | at <x> <y>");
+    size_t i = 1;
+    WidgetInfo w{};
+    if (!TakeWidget(ctx, i, -1, "popup button", w) || !End(ctx, i)) return false;
+    return w.descriptor == ctx.args[0] || Fail(ctx, "expected the list " + Q(ctx.args[0]) + ", saw " + Q(w.descriptor));
+  });
+
   RegisterStep("slide", "slide beside <caption> | at <x> <y> to <value>   (drags a slider with the mouse, one\n"
                "    step at a time)", [](StepContext& ctx) {
     if (!RequirePlugin(ctx)) return false;
@@ -208,6 +225,17 @@ void Register() {
     if (i + 1 != ctx.args.size() || !ParseInt(ctx, ctx.args[i], want)) return Fail(ctx, "expected the value after the slider");
     const intptr_t now = Property(w, xpProperty_ScrollBarSliderPosition);
     return now == want || Fail(ctx, "expected the slider at " + std::to_string(want) + ", saw " + std::to_string(now));
+  });
+
+  RegisterStep("expect no slider", "expect no slider beside <caption> | at <x> <y>   (none shown there)", [](StepContext& ctx) {
+    size_t i = 0;
+    WidgetInfo w{};
+    bool missing = false;
+    if (TakeWidget(ctx, i, xpWidgetClass_ScrollBar, "slider", w, &missing))
+      return Fail(ctx, "expected no slider, saw one at " + std::to_string(w.left) + "," + std::to_string(w.top));
+    if (!missing) return false;
+    ctx.error.clear();
+    return End(ctx, i);
   });
 }
 
