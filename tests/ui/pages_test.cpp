@@ -46,40 +46,40 @@ class Pages : public WindowTest {
   }
 };
 
-struct RowSpec {
+struct RowWant {
   std::string caption;
   std::string key;
   K list;
   std::string shown;  // current item with an empty section
 };
-struct SliderSpec {
+struct SliderWant {
   const char* caption;
   const char* key;
   std::vector<std::string> labels;  // minimum, value, maximum
   int position;
 };
-struct PageSpec {
+struct PageWant {
   int model;
-  std::vector<RowSpec> rows;  // rows 0, 1, ... in order
-  std::vector<SliderSpec> sliders;
+  std::vector<RowWant> rows;  // rows 0, 1, ... in order
+  std::vector<SliderWant> sliders;
 };
 
 // "Button 1" with "Function1", "Button 2" with "Function2", ...
-std::vector<RowSpec> Numbered(const std::string& caption, K list, const std::string& keys,
+std::vector<RowWant> Numbered(const std::string& caption, K list, const std::string& keys,
                               const std::string& names = "12345678") {
-  std::vector<RowSpec> rows;
+  std::vector<RowWant> rows;
   for (size_t i = 0; i < keys.size(); ++i)
     rows.push_back({caption + " " + names[i], std::string("Function") + keys[i], list, "No Selection"});
   return rows;
 }
 
 TEST_F(Pages, EveryModelsPageWithAnEmptySection) {
-  std::vector<RowSpec> kb12 = Numbered("Button", K::Button, "12345678");
-  for (const RowSpec& knob : Numbered("Knob", K::PanelEncoder, "ABCD", "ABCD")) kb12.push_back(knob);
-  std::vector<RowSpec> r8 = Numbered("Mode", K::RadioEncoder, "12345678");
+  std::vector<RowWant> kb12 = Numbered("Button", K::Button, "12345678");
+  for (const RowWant& knob : Numbered("Knob", K::PanelEncoder, "ABCD", "ABCD")) kb12.push_back(knob);
+  std::vector<RowWant> r8 = Numbered("Mode", K::RadioEncoder, "12345678");
   r8[0].caption = "Mode 1 (Initial)";
-  const std::vector<RowSpec> tl6 = Numbered("Lever", K::Lever, "ABCDEF", "ABCDEF");
-  const PageSpec pages[] = {
+  const std::vector<RowWant> tl6 = Numbered("Lever", K::Lever, "ABCDEF", "ABCDEF");
+  const PageWant pages[] = {
       {kModelR1, {{"Main Function", "Function", K::RadioEncoder, "No Selection"}}, {}},
       {kModelR8, r8, {}},
       {kModelB8, Numbered("Button", K::Button, "12345678"), {}},
@@ -118,7 +118,7 @@ TEST_F(Pages, EveryModelsPageWithAnEmptySection) {
         {"Prop Beta Point", "THROTTLE_BETA", {"0%", "0%", "100%"}, 0},
         {"Thrust Rev Max", "REVERSER_POWER", {"0%", "100%", "100%"}, 100}}},
   };
-  for (const PageSpec& p : pages) {
+  for (const PageWant& p : pages) {
     SCOPED_TRACE(FindControllerModel(p.model)->name);
     Show(p.model);
     for (int r = 0; r < kAssignRows; ++r) {
@@ -130,7 +130,7 @@ TEST_F(Pages, EveryModelsPageWithAnEmptySection) {
         EXPECT_EQ(row.key, "");
         continue;
       }
-      const RowSpec& want = p.rows[static_cast<size_t>(r)];
+      const RowWant& want = p.rows[static_cast<size_t>(r)];
       EXPECT_TRUE(Shown(row.caption));
       EXPECT_TRUE(Shown(row.popup));
       EXPECT_EQ(Text(row.caption), want.caption);
@@ -147,7 +147,7 @@ TEST_F(Pages, EveryModelsPageWithAnEmptySection) {
         EXPECT_EQ(s.key, "");
         continue;
       }
-      const SliderSpec& want = p.sliders[static_cast<size_t>(j)];
+      const SliderWant& want = p.sliders[static_cast<size_t>(j)];
       EXPECT_EQ(Text(s.caption), want.caption);
       EXPECT_EQ(s.key, want.key);
       EXPECT_EQ(s.percent, p.model == kModelTL6);
