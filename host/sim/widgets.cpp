@@ -187,6 +187,20 @@ void PurgePluginWidgets() {
 
 }  // namespace xpsim::detail
 
+namespace xpsim {
+
+std::vector<WidgetInfo> Widgets() {
+  std::vector<WidgetInfo> out;
+  for (auto& w : detail::S().widgets) {
+    if (!w->alive) continue;
+    out.push_back({w.get(), w->parent, w->left, w->top, w->right, w->bottom, w->visible,
+                   XPIsWidgetVisible(w.get()) != 0, w->root, w->widgetClass, w->descriptor});
+  }
+  return out;
+}
+
+}  // namespace xpsim
+
 using namespace xpsim;
 using namespace xpsim::detail;
 

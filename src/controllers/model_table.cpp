@@ -56,18 +56,18 @@ std::unique_ptr<ModuleController> Make(uint16_t unitIndex) {
 
 // clang-format off
 constexpr ControllerModel kRows[] = {
-  // code      token     name       keys                   numbers                  load  overlay    create
-  {kModelR1,   "OVR1",   "OV-R1",   XPOV_KEYS(kR1Keys),    XPOV_NONE,               1, "ovr1",  2, Make<OVR1Controller>},
-  {kModelB8,   "OVB8",   "OV-B8",   XPOV_KEYS(kEightKeys), XPOV_NONE,               7, "ovb8",  3, Make<OVB8Controller>},
-  {kModelS8,   "OVS8",   "OV-S8",   XPOV_KEYS(kEightKeys), XPOV_NONE,               6, "ovs8",  4, Make<OVS8Controller>},
-  {kModelGTW,  "OVGTW",  "OV-GTW",  XPOV_KEYS(kGTWKeys),   XPOV_KEYS(kGTWNumbers),  4, "ovgtw", 5, Make<OVGTWController>},
-  {kModelRDU,  "OVRDU",  "OV-RDU",  XPOV_KEYS(kRDUKeys),   XPOV_NONE,               3, "ovrdu", 6, Make<OVRDUController>},
-  {kModelAPC,  "OVAPC",  "OV-APC",  XPOV_KEYS(kAPCKeys),   XPOV_NONE,               5, "ovapc", 1, Make<OVAPCController>},
-  {kModelKB12, "OVKB12", "OV-KB12", XPOV_KEYS(kKB12Keys),  XPOV_NONE,               8, nullptr, 0, Make<OVKB12Controller>},
-  {kModelR8,   "OVR8",   "OV-R8",   XPOV_KEYS(kR8Keys),    XPOV_NONE,               2, nullptr, 0, Make<OVR8Controller>},
-  {kModelTL6,  "OVTL6",  "OV-TL6",  XPOV_KEYS(kTL6Keys),   XPOV_KEYS(kTL6Numbers),  9, nullptr, 0, Make<OVTL6Controller>},
+  // code      token     name       keys                   numbers                  load list overlay    create
+  {kModelR1,   "OVR1",   "OV-R1",   XPOV_KEYS(kR1Keys),    XPOV_NONE,               1, 1, "ovr1",  2, Make<OVR1Controller>},
+  {kModelB8,   "OVB8",   "OV-B8",   XPOV_KEYS(kEightKeys), XPOV_NONE,               7, 3, "ovb8",  3, Make<OVB8Controller>},
+  {kModelS8,   "OVS8",   "OV-S8",   XPOV_KEYS(kEightKeys), XPOV_NONE,               6, 5, "ovs8",  4, Make<OVS8Controller>},
+  {kModelGTW,  "OVGTW",  "OV-GTW",  XPOV_KEYS(kGTWKeys),   XPOV_KEYS(kGTWNumbers),  4, 6, "ovgtw", 5, Make<OVGTWController>},
+  {kModelRDU,  "OVRDU",  "OV-RDU",  XPOV_KEYS(kRDUKeys),   XPOV_NONE,               3, 7, "ovrdu", 6, Make<OVRDUController>},
+  {kModelAPC,  "OVAPC",  "OV-APC",  XPOV_KEYS(kAPCKeys),   XPOV_NONE,               5, 8, "ovapc", 1, Make<OVAPCController>},
+  {kModelKB12, "OVKB12", "OV-KB12", XPOV_KEYS(kKB12Keys),  XPOV_NONE,               8, 4, nullptr, 0, Make<OVKB12Controller>},
+  {kModelR8,   "OVR8",   "OV-R8",   XPOV_KEYS(kR8Keys),    XPOV_NONE,               2, 2, nullptr, 0, Make<OVR8Controller>},
+  {kModelTL6,  "OVTL6",  "OV-TL6",  XPOV_KEYS(kTL6Keys),   XPOV_KEYS(kTL6Numbers),  9, 9, nullptr, 0, Make<OVTL6Controller>},
   // Its input is read, but nothing uses it: a section name and no controller.
-  {kModelTRX,  "OVTRX",  "OV-TRX",  XPOV_NONE,             XPOV_NONE,               0, nullptr, 0, nullptr},
+  {kModelTRX,  "OVTRX",  "OV-TRX",  XPOV_NONE,             XPOV_NONE,               0, 0, nullptr, 0, nullptr},
 };
 // clang-format on
 #undef XPOV_KEYS

@@ -43,6 +43,7 @@ struct ControllerModel {
   const NumberKey* numbers;  // read after the keys, in this order
   int numberCount;
   int loadRank;              // order of the first load of every unit (1 first)
+  int listRank;              // place in the Assign Functions window's unit list (1 first); 0: never listed
   const char* overlayLabel;  // in the overlay's count line, or null
   int overlayRank;
   ControllerFactory create;  // null: the model's units get no controller

@@ -1,21 +1,165 @@
 #include "ui/assign_window.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "base/guard.h"
-#include "base/log.h"
+#include "controllers/collections.h"
+#include "ui/pages.h"
+#include "ui/popup_button.h"
 
 namespace xpov {
 
-// The window itself is not part of this build yet: say so instead of opening nothing.
-void OnAssignMenuItem(void*, void* itemRef) {
-  if (reinterpret_cast<intptr_t>(itemRef) != 1) return;
-  Guarded("the Plugins menu", [] {
-    LogLine("XPOV: the Assign Functions window is not available in this build; edit XPOV.ini",
-            true);
+namespace {
+
+AssignWindow gWindow;
+
+const char* ModelName(int modelCode) {
+  const ControllerModel* row = FindControllerModel(modelCode);
+  return row ? row->name : "???";
+}
+
+XPWidgetID Caption(int left, int top, int right, int bottom, const char* text) {
+  return XPCreateWidget(left, top, right, bottom, 0, text, 0, gWindow.window,
+                        xpWidgetClass_Caption);
+}
+
+int OnAssignWindowMessage(XPWidgetMessage message, XPWidgetID, intptr_t, intptr_t) {
+  if (message != xpMessage_CloseButtonPushed) return 0;
+  return Guarded("the Assign Functions window", 1, [] {
+    CloseAssignWindow();
+    return 1;
   });
 }
 
-void CloseAssignWindow() {}
+int OnUnitPicked(XPWidgetMessage message, XPWidgetID, intptr_t, intptr_t item) {
+  if (message != kPopupItemPicked) return 0;
+  return Guarded("the unit list", 1, [item] {
+    AssignWindow& w = gWindow;
+    if (w.units.empty()) {  // "(No devices found.)"
+      w.selected = 0;
+      return 0;
+    }
+    if (item < 0 || item >= static_cast<intptr_t>(w.units.size())) return 1;
+    w.selected = static_cast<int>(item);
+    const UnitEntry& unit = w.units[static_cast<size_t>(item)];
+    FillAssignPage(unit.modelCode, unit.unitNumber);
+    return 1;
+  });
+}
+
+void BuildAssignWindow(int width, int height) {
+  AssignWindow& w = gWindow;
+  const int l = (1024 - width) / 2;
+  const int t = 768 - (768 - height) / 2;
+  w.window = XPCreateWidget(l, t, l + width, t - height, 1, "Ovrilo: Assign Functions", 1,
+                            nullptr, xpWidgetClass_MainWindow);
+  if (w.window == nullptr) return;
+  // Open from here on, so that whatever happens below the close box still removes it.
+  w.open = true;
+  XPAddWidgetCallback(w.window, OnAssignWindowMessage);
+  XPSetWidgetProperty(w.window, xpProperty_MainWindowHasCloseBoxes, 1);
+
+  w.units = BuildUnitTable();
+  const std::string list = UnitListText(w.units);
+  w.unitList = CreatePopupButton(l + 10, t - 40, l + 130, t - 52, 1, list.c_str(), w.window);
+  XPAddWidgetCallback(w.unitList, OnUnitPicked);
+
+  // The handlers are attached once here; rows a page does not use have no key and
+  // store nothing.
+  for (int i = 0; i < kAssignRows; ++i) {
+    AssignRow& row = w.rows[i];
+    const int top = t - 40 - 20 * i, bottom = t - 52 - 20 * i;
+    row.caption = Caption(l + 150, top, l + 250, bottom, "*init*");
+    row.popup = CreatePopupButton(l + 260, top, l + 460, bottom, 0, "", w.window);
+    XPAddWidgetCallback(row.popup, OnChoicePicked);
+  }
+  for (int j = 0; j < kSliderRows; ++j) {
+    SliderRow& row = w.sliders[j];
+    const int m = t - 192 - 40 * j;
+    row.caption = Caption(l + 150, m + 12, l + 250, m, "*init*");
+    row.minLabel = Caption(l + 260, m + 12, l + 280, m, "---");
+    row.maxLabel = Caption(l + 440, m + 12, l + 460, m, "---");
+    row.valueLabel = Caption(l + 350, m - 3, l + 370, m - 15, "---");
+    row.slider = XPCreateWidget(l + 280, m + 12, l + 440, m, 0, "slider", 0, w.window,
+                                xpWidgetClass_ScrollBar);
+    XPSetWidgetProperty(row.slider, xpProperty_ScrollBarType, xpScrollBarTypeSlider);
+    XPSetWidgetProperty(row.slider, xpProperty_ScrollBarSliderPosition, 50);
+    XPSetWidgetProperty(row.slider, xpProperty_ScrollBarMin, 0);
+    XPSetWidgetProperty(row.slider, xpProperty_ScrollBarMax, 100);
+    XPAddWidgetCallback(row.slider, OnSliderMoved);
+  }
+
+  w.selected = 0;
+  if (!w.units.empty()) FillAssignPage(w.units[0].modelCode, w.units[0].unitNumber);
+}
+
+}  // namespace
+
+AssignWindow& AssignWindowState() { return gWindow; }
+
+void OnAssignMenuItem(void*, void* itemRef) {
+  if (reinterpret_cast<intptr_t>(itemRef) != 1) return;
+  Guarded("the Plugins menu", [] {
+    if (!gWindow.open) BuildAssignWindow(kWindowWidth, kWindowHeight);
+  });
+}
+
+void CloseAssignWindow() {
+  AssignWindow& w = gWindow;
+  if (!w.open) return;
+  const XPWidgetID window = w.window;
+  const int selected = w.selected;
+  w = AssignWindow{};
+  w.selected = selected;
+  if (window) XPDestroyWidget(window, 1);
+}
+
+std::vector<UnitEntry> BuildUnitTable() {
+  std::vector<UnitEntry> units;
+  const ControllerModel* rows = ControllerModels();
+  const int count = ControllerModelCount();
+  for (int rank = 1; rank <= count; ++rank) {
+    for (int r = 0; r < count; ++r) {
+      if (rows[r].listRank != rank || rows[r].create == nullptr) continue;
+      const int n = ControllerCount(rows[r].code);
+      for (int unit = 1; unit <= n; ++unit) units.push_back({rows[r].code, unit});
+    }
+  }
+  return units;
+}
+
+std::string UnitListText(const std::vector<UnitEntry>& units) {
+  if (units.empty()) return "(No devices found.)";
+  std::string text;
+  for (const UnitEntry& unit : units) {
+    char item[64];
+    snprintf(item, sizeof item, "%s Unit %d;", ModelName(unit.modelCode), unit.unitNumber);
+    text += item;
+  }
+  return text;
+}
+
+void HideAllRows() {
+  AssignWindow& w = gWindow;
+  if (!w.open) return;
+  for (AssignRow& row : w.rows) {
+    XPSetWidgetDescriptor(row.caption, "");
+    XPHideWidget(row.caption);
+    XPSetWidgetDescriptor(row.popup, "");
+    XPHideWidget(row.popup);
+    row.key.clear();
+    row.cleared.clear();
+  }
+  for (SliderRow& row : w.sliders) {
+    for (XPWidgetID label : {row.caption, row.minLabel, row.valueLabel, row.maxLabel}) {
+      XPSetWidgetDescriptor(label, "");
+      XPHideWidget(label);
+    }
+    XPHideWidget(row.slider);
+    row.key.clear();
+    row.percent = false;
+  }
+}
 
 }  // namespace xpov

@@ -1,12 +1,75 @@
-// The "Ovrilo: Assign Functions" window.
+// The "Ovrilo: Assign Functions" window: the unit list on the left, the page of the
+// selected unit on the right (src/ui/pages.h). Main thread only.
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "sdk/xplm.h"
 
 namespace xpov {
 
-// Menu handler of the "Ovrilo" submenu; item reference 1 is "Assign Functions".
+// One listed unit.
+struct UnitEntry {
+  int modelCode;
+  int unitNumber;  // from 1 within the model
+};
+
+constexpr int kAssignRows = 14;
+constexpr int kSliderRows = 4;
+
+// The window is laid out as if the screen were 1024 by 768.
+constexpr int kWindowWidth = 500;
+constexpr int kWindowHeight = 350;
+constexpr int kWindowLeft = (1024 - kWindowWidth) / 2;
+constexpr int kWindowTop = 768 - (768 - kWindowHeight) / 2;
+
+struct AssignRow {
+  XPWidgetID caption = nullptr;
+  XPWidgetID popup = nullptr;
+  std::string key;      // settings key ("Function3"); empty while the row is not in use
+  std::string cleared;  // what "No Selection" stores for that key
+};
+
+struct SliderRow {
+  XPWidgetID caption = nullptr;
+  XPWidgetID minLabel = nullptr;
+  XPWidgetID valueLabel = nullptr;
+  XPWidgetID maxLabel = nullptr;
+  XPWidgetID slider = nullptr;
+  std::string key;       // empty while the row is not in use
+  bool percent = false;  // stored as a fraction, shown as a percentage
+};
+
+struct AssignWindow {
+  XPWidgetID window = nullptr;
+  bool open = false;
+  std::vector<UnitEntry> units;  // in the unit list's order
+  int selected = -1;             // index into units; -1 until built once
+  std::string section;           // settings section of the page shown ("OVB8_2")
+  int pageModel = 0;             // the unit the page shows; 0 before any page
+  int pageUnit = 0;
+  XPWidgetID unitList = nullptr;
+  AssignRow rows[kAssignRows];
+  SliderRow sliders[kSliderRows];
+};
+
+AssignWindow& AssignWindowState();
+
+// Menu handler of the "Ovrilo" submenu; item reference 1 is "Assign Functions" and
+// opens the window unless it is open already.
 void OnAssignMenuItem(void* menuRef, void* itemRef);
 
-// Closes the window if it is open (at plugin stop).
+// Destroys the window and its widgets if it is open (close box, plugin stop).
 void CloseAssignWindow();
+
+// Every unit with a controller, models in the list's fixed order, units by number.
+std::vector<UnitEntry> BuildUnitTable();
+
+// "OV-R1 Unit 1;OV-B8 Unit 1;" or "(No devices found.)".
+std::string UnitListText(const std::vector<UnitEntry>& units);
+
+// Hides every assignment and slider row, empties their texts and forgets their keys.
+void HideAllRows();
 
 }  // namespace xpov

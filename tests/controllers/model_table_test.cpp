@@ -26,13 +26,17 @@ TEST(ModelTable, AgreesWithTheDeviceTable) {
 }
 
 TEST(ModelTable, OrdersAreWholeAndUnique) {
-  std::set<int> load, overlay;
+  std::set<int> load, list, overlay;
   int withController = 0, shown = 0;
   const ControllerModel* rows = ControllerModels();
   for (int r = 0; r < ControllerModelCount(); ++r) {
-    if (rows[r].create == nullptr) continue;
+    if (rows[r].create == nullptr) {
+      EXPECT_EQ(rows[r].listRank, 0) << rows[r].name << ": a unit without controller is never listed";
+      continue;
+    }
     ++withController;
     EXPECT_TRUE(load.insert(rows[r].loadRank).second) << rows[r].name;
+    EXPECT_TRUE(list.insert(rows[r].listRank).second) << rows[r].name;
     if (rows[r].overlayLabel == nullptr) continue;
     ++shown;
     EXPECT_TRUE(overlay.insert(rows[r].overlayRank).second) << rows[r].name;
@@ -40,6 +44,9 @@ TEST(ModelTable, OrdersAreWholeAndUnique) {
   EXPECT_EQ(load.size(), static_cast<size_t>(withController));
   EXPECT_EQ(*load.begin(), 1);
   EXPECT_EQ(*load.rbegin(), withController);
+  EXPECT_EQ(list.size(), static_cast<size_t>(withController));
+  EXPECT_EQ(*list.begin(), 1);
+  EXPECT_EQ(*list.rbegin(), withController);
   EXPECT_EQ(*overlay.begin(), 1);
   EXPECT_EQ(*overlay.rbegin(), shown);
 }

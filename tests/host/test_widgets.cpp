@@ -192,6 +192,42 @@ TEST(Widgets, BadClassAndJunkIds) {
   EXPECT_EQ(xpsim::Warnings().size(), 1u);
 }
 
+// What a test or a scenario step sees of the widget tree.
+TEST(Widgets, ListedInCreationOrderWithWhatTheUserSees) {
+  xpsim::Reset();
+  XPWidgetID win = XPCreateWidget(10, 200, 300, 10, 1, "Main", 1, nullptr, xpWidgetClass_MainWindow);
+  XPWidgetID shown = XPCreateWidget(20, 190, 80, 178, 1, "a caption", 0, win, xpWidgetClass_Caption);
+  XPWidgetID hidden = XPCreateCustomWidget(90, 190, 200, 178, 0, "A;B;", 0, win, Old);
+  XPWidgetID loose = XPCreateWidget(0, 5, 5, 0, 1, "not rooted", 0, nullptr, xpWidgetClass_Caption);
+  XPDestroyWidget(XPCreateWidget(0, 5, 5, 0, 1, "gone", 0, win, xpWidgetClass_Caption), 0);
+  const std::vector<xpsim::WidgetInfo> all = xpsim::Widgets();
+  ASSERT_EQ(all.size(), 4u);
+  struct Want {
+    XPWidgetID id, parent;
+    bool visible, shown, root;
+    int widgetClass;
+    const char* text;
+  };
+  const Want want[] = {{win, nullptr, true, true, true, xpWidgetClass_MainWindow, "Main"},
+                       {shown, win, true, true, false, xpWidgetClass_Caption, "a caption"},
+                       {hidden, win, false, false, false, -1, "A;B;"},
+                       {loose, nullptr, true, false, false, xpWidgetClass_Caption, "not rooted"}};
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(want[i].text);
+    EXPECT_EQ(all[i].id, want[i].id);
+    EXPECT_EQ(all[i].parent, want[i].parent);
+    EXPECT_EQ(all[i].visible, want[i].visible);
+    EXPECT_EQ(all[i].shown, want[i].shown);
+    EXPECT_EQ(all[i].root, want[i].root);
+    EXPECT_EQ(all[i].widgetClass, want[i].widgetClass);
+    EXPECT_EQ(all[i].descriptor, want[i].text);
+  }
+  EXPECT_EQ(std::vector<int>({all[1].left, all[1].top, all[1].right, all[1].bottom}),
+            std::vector<int>({20, 190, 80, 178}));
+  XPHideWidget(win);
+  EXPECT_FALSE(xpsim::Widgets()[1].shown);
+}
+
 // ---- Standard classes, as a user meets them ------------------------------------------
 
 int Window(XPWidgetMessage m, XPWidgetID w, intptr_t p1, intptr_t) {

@@ -146,6 +146,19 @@ XPSIM_API void SetScreenSize(int width, int height);  // default 1920 x 1080
 constexpr int kFontCharWidth = 7;
 constexpr int kFontCharHeight = 12;
 
+// ---- Widgets -------------------------------------------------------------------------------
+struct WidgetInfo {
+  void* id;
+  void* parent;  // null for roots and parentless widgets
+  int left, top, right, bottom;
+  bool visible;  // its own flag
+  bool shown;    // what the user sees: XPIsWidgetVisible (every parent visible, rooted)
+  bool root;
+  int widgetClass;  // xpWidgetClass_*, or -1 for a custom widget
+  std::string descriptor;
+};
+XPSIM_API std::vector<WidgetInfo> Widgets();  // every existing widget, in creation order
+
 // ---- Menus -------------------------------------------------------------------------------------
 // "Plugins/Ovrilo/Assign Functions": calls the handler of the menu holding the item with
 // (menu reference, item reference). False when no such item or it opens a submenu.

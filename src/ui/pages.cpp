@@ -1,0 +1,347 @@
+#include "ui/pages.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "base/guard.h"
+#include "base/numbers.h"
+#include "controllers/model_table.h"
+#include "controllers/unit_config.h"
+#include "settings/store.h"
+#include "settings/unit_settings.h"
+#include "ui/assign_window.h"
+#include "ui/popup_button.h"
+
+namespace xpov {
+
+// STAND-IN: short lists, in the full lists' order, until the choice lists
+// (src/ui/choice_lists.h) are merged; this one function then returns theirs.
+std::string ChoiceListFor(ChoiceKind kind) {
+  switch (kind) {
+    case ChoiceKind::Button:
+      return "No Selection;AP_MASTER;AP_DISENGAGE;AP_AUTOTHROTTLE;AP_LNAV;AP_ALT_HOLD;"
+             "AP_APPR_HOLD;AP_IAS_MACH_SEL;AP_BC_HOLD;AP_HDG_HOLD;ENG_1_START;BATTERY_MASTER;"
+             "LANDING_LTS;NAV_LTS;BEACON_LTS;PITOT_HEAT;PARKING_BRAKE;XPDR_IDENT;";
+    case ChoiceKind::Switch:
+      return "No Selection;AP_MASTER;AP_DISENGAGE;AP_HDG_HOLD;BATTERY_MASTER;LANDING_LTS;"
+             "NAV_LTS;BEACON_LTS;TAXI_LTS;PITOT_HEAT;PARKING_BRAKE;";
+    case ChoiceKind::RadioEncoder:
+      return "No Selection;ALTIMETER;AP_HEADING_ADJ;COM1_ACTIVE;COM1_STANDBY;COM2_ACTIVE;"
+             "COM2_STANDBY;NAV1_ACTIVE;NAV1_STANDBY;NAV2_ACTIVE;NAV2_STANDBY;XPDR;";
+    case ChoiceKind::DualRadioEncoder:
+      return "No Selection;ALTIMETER;COM1_DUAL;COM2_DUAL;NAV1_DUAL;NAV2_DUAL;XPDR;";
+    case ChoiceKind::PanelEncoder:
+      return "No Selection;ALTIMETER;AP_ALTITUDE_ADJ;AP_NAV_COURSE_ADJ;AP_HEADING_ADJ;"
+             "AP_SPEED_ADJ;AP_VERT_SPEED_ADJ;ELEV_TRIM;RUDDER_TRIM;";
+    case ChoiceKind::Lever:
+      return "No Selection;ENG_1_THROTTLE;ENG_1_MIXTURE;ENG_1_PROP_PITCH;ENG_2_THROTTLE;"
+             "ENG_2_MIXTURE;ENG_2_PROP_PITCH;FLAPS;SPEED_BRAKE;";
+    case ChoiceKind::Wheel:
+      return "AILERON_TRIM;ELEV_TRIM;ROTOR_TRIM;RUDDER_TRIM";
+    case ChoiceKind::GearLever:
+      return "LANDING_GEAR;WATER_RUDDER;";
+    case ChoiceKind::FlapSwitch:
+      return "FLAPS_UP_DOWN;";
+  }
+  return "No Selection;";
+}
+
+namespace {
+
+using K = ChoiceKind;
+
+constexpr PageRow kR1Rows[] = {{0, "Main Function", '\0', K::RadioEncoder}};
+constexpr PageRow kR8Rows[] = {
+    {0, "Mode 1 (Initial)", '1', K::RadioEncoder}, {1, "Mode 2", '2', K::RadioEncoder},
+    {2, "Mode 3", '3', K::RadioEncoder},           {3, "Mode 4", '4', K::RadioEncoder},
+    {4, "Mode 5", '5', K::RadioEncoder},           {5, "Mode 6", '6', K::RadioEncoder},
+    {6, "Mode 7", '7', K::RadioEncoder},           {7, "Mode 8", '8', K::RadioEncoder}};
+constexpr PageRow kB8Rows[] = {
+    {0, "Button 1", '1', K::Button}, {1, "Button 2", '2', K::Button},
+    {2, "Button 3", '3', K::Button}, {3, "Button 4", '4', K::Button},
+    {4, "Button 5", '5', K::Button}, {5, "Button 6", '6', K::Button},
+    {6, "Button 7", '7', K::Button}, {7, "Button 8", '8', K::Button}};
+constexpr PageRow kS8Rows[] = {
+    {0, "Switch 1", '1', K::Switch}, {1, "Switch 2", '2', K::Switch},
+    {2, "Switch 3", '3', K::Switch}, {3, "Switch 4", '4', K::Switch},
+    {4, "Switch 5", '5', K::Switch}, {5, "Switch 6", '6', K::Switch},
+    {6, "Switch 7", '7', K::Switch}, {7, "Switch 8", '8', K::Switch}};
+constexpr PageRow kKB12Rows[] = {
+    {0, "Button 1", '1', K::Button},      {1, "Button 2", '2', K::Button},
+    {2, "Button 3", '3', K::Button},      {3, "Button 4", '4', K::Button},
+    {4, "Button 5", '5', K::Button},      {5, "Button 6", '6', K::Button},
+    {6, "Button 7", '7', K::Button},      {7, "Button 8", '8', K::Button},
+    {8, "Knob A", 'A', K::PanelEncoder},  {9, "Knob B", 'B', K::PanelEncoder},
+    {10, "Knob C", 'C', K::PanelEncoder}, {11, "Knob D", 'D', K::PanelEncoder}};
+constexpr PageRow kRDURows[] = {{0, "Main Function", 'M', K::DualRadioEncoder},
+                                {1, "Left Function", 'L', K::Button},
+                                {2, "Right Function", 'R', K::Button}};
+constexpr PageRow kAPCRows[] = {
+    {0, "NAV HOLD button", '1', K::Button},       {1, "CRS display/knob", 'A', K::PanelEncoder},
+    {2, "HDG HOLD button", '2', K::Button},       {3, "HDG display/knob", 'B', K::PanelEncoder},
+    {4, "IAS HOLD button", '3', K::Button},       {5, "IAS display/knob", 'C', K::PanelEncoder},
+    {6, "SEL button", '4', K::Button},            {7, "V/S display/knob", 'D', K::PanelEncoder},
+    {8, "ALT HOLD Button", '5', K::Button},       {9, "ALT display/knob", 'E', K::PanelEncoder},
+    {10, "APPR button", '6', K::Button},          {11, "B/C button", '7', K::Button},
+    {12, "A/P CMD button", '8', K::Button},       {13, "DISENGAGE bar", '9', K::Button}};
+constexpr PageRow kGTWRows[] = {{0, "Wheel", 'W', K::Wheel},
+                                {1, "Lever", 'L', K::GearLever},
+                                {2, "Up/Down Switch", 'S', K::FlapSwitch}};
+constexpr PageRow kTL6Rows[] = {
+    {0, "Lever A", 'A', K::Lever}, {1, "Lever B", 'B', K::Lever}, {2, "Lever C", 'C', K::Lever},
+    {3, "Lever D", 'D', K::Lever}, {4, "Lever E", 'E', K::Lever}, {5, "Lever F", 'F', K::Lever}};
+
+constexpr PageSlider kGTWSliders[] = {{"Wheel Gain", "WHEEL_GAIN", nullptr}};
+// A point at 0 (the back stop) is never passed, so it is off just as the load default
+// -1.0; showing it at 0 % keeps its slider on the page.
+constexpr PageSlider kTL6Sliders[] = {{"Thrust Rev Point", "THROTTLE_REVERSE", "0.0"},
+                                      {"Prop Beta Point", "THROTTLE_BETA", "0.0"},
+                                      {"Thrust Rev Max", "REVERSER_POWER", nullptr}};
+
+#define XPOV_ROWS(rows) rows, static_cast<int>(std::size(rows))
+#define XPOV_NONE nullptr, 0
+constexpr Page kPages[] = {
+    {kModelR1, XPOV_ROWS(kR1Rows), XPOV_NONE},
+    {kModelR8, XPOV_ROWS(kR8Rows), XPOV_NONE},
+    {kModelB8, XPOV_ROWS(kB8Rows), XPOV_NONE},
+    {kModelS8, XPOV_ROWS(kS8Rows), XPOV_NONE},
+    {kModelKB12, XPOV_ROWS(kKB12Rows), XPOV_NONE},
+    {kModelRDU, XPOV_ROWS(kRDURows), XPOV_NONE},
+    {kModelAPC, XPOV_ROWS(kAPCRows), XPOV_NONE},
+    {kModelGTW, XPOV_ROWS(kGTWRows), XPOV_ROWS(kGTWSliders)},
+    {kModelTL6, XPOV_ROWS(kTL6Rows), XPOV_ROWS(kTL6Sliders)},
+};
+#undef XPOV_ROWS
+#undef XPOV_NONE
+
+constexpr bool RowsFit() {
+  for (const Page& page : kPages) {
+    for (int i = 0; i < page.rowCount; ++i)
+      if (page.rows[i].row < 0 || page.rows[i].row >= kAssignRows) return false;
+    if (page.sliderCount > kSliderRows) return false;
+  }
+  return true;
+}
+static_assert(RowsFit());
+
+const UnitKey* FindUnitKey(const ControllerModel& model, char key) {
+  for (int i = 0; i < model.keyCount; ++i)
+    if (model.keys[i].key == key) return &model.keys[i];
+  return nullptr;
+}
+
+const NumberKey* FindNumberKey(const ControllerModel& model, const char* name) {
+  for (int i = 0; i < model.numberCount; ++i)
+    if (strcmp(model.numbers[i].name, name) == 0) return &model.numbers[i];
+  return nullptr;
+}
+
+std::string KeyName(char key) {
+  std::string name = "Function";
+  if (key != '\0') name += key;
+  return name;
+}
+
+// The whole descriptor: lists can be longer than any fixed buffer.
+std::string Descriptor(XPWidgetID widget) {
+  const int length = XPGetWidgetDescriptor(widget, nullptr, 0);
+  if (length <= 0) return {};
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  XPGetWidgetDescriptor(widget, text.data(), length + 1);
+  text.resize(strnlen(text.c_str(), static_cast<size_t>(length)));
+  return text;
+}
+
+void SetText(XPWidgetID widget, const char* text) {
+  XPSetWidgetDescriptor(widget, text);
+  XPShowWidget(widget);
+}
+
+void SetNumber(XPWidgetID widget, const char* format, int value) {
+  char text[24];
+  snprintf(text, sizeof text, format, value);
+  SetText(widget, text);
+}
+
+void FillRow(const PageRow& r, const ControllerModel& model, const char* section,
+             const std::string& list) {
+  AssignRow& row = AssignWindowState().rows[r.row];
+  const UnitKey* key = FindUnitKey(model, r.key);
+  // What the unit runs without a stored key, so the page shows what is in effect.
+  const char* loadDefault = key ? key->defaultValue : "";
+  char value[kSettingValueSize];
+  ReadFunctionKey(section, r.key, value, loadDefault);
+  SetText(row.caption, r.caption);
+  row.key = KeyName(r.key);
+  // An empty value would only bring a non-empty load default back.
+  row.cleared = loadDefault[0] != '\0' ? "NADA" : "";
+  SetText(row.popup, list.c_str());
+  XPSetWidgetProperty(row.popup, kPopupCurrentItem, MatchingItem(list, value));
+}
+
+void SetSliderRange(XPWidgetID slider, int min, int max, int position) {
+  // The range first: a position outside the old range is never set.
+  XPSetWidgetProperty(slider, xpProperty_ScrollBarMin, min);
+  XPSetWidgetProperty(slider, xpProperty_ScrollBarMax, max);
+  XPSetWidgetProperty(slider, xpProperty_ScrollBarSliderPosition, position);
+  XPShowWidget(slider);
+}
+
+void FillSlider(SliderRow& row, const PageSlider& s, const NumberKey& number,
+                const char* section) {
+  const char* shownDefault = s.absentShownAs ? s.absentShownAs : number.defaultValue;
+  char value[kSettingValueSize];
+  ReadSetting(kSettingsFile, section, s.key, value, shownDefault);
+  row.key = s.key;
+  row.percent = !number.whole;
+  SetText(row.caption, s.caption);
+  if (number.whole) {
+    const int min = static_cast<int>(number.min), max = static_cast<int>(number.max);
+    int gain = ParseLeadingInt(value);
+    gain = gain < min ? min : gain > max ? max : gain;
+    SetNumber(row.minLabel, "%d", min);
+    SetNumber(row.maxLabel, "%d", max);
+    SetNumber(row.valueLabel, "%d", gain);
+    SetSliderRange(row.slider, min, max, gain);
+    return;
+  }
+  const int percent = PercentOf(value);
+  // The window offers no way to change a value outside the slider's range.
+  if (percent < 0 || percent > 100) return;
+  SetNumber(row.minLabel, "%d%%", 0);
+  SetNumber(row.maxLabel, "%d%%", 100);
+  SetNumber(row.valueLabel, "%d%%", percent);
+  SetSliderRange(row.slider, 0, 100, percent);
+}
+
+void ReloadPageUnit() {
+  const AssignWindow& w = AssignWindowState();
+  if (w.pageModel != 0 && w.pageUnit > 0) LoadUnitConfiguration(w.pageModel, w.pageUnit - 1);
+}
+
+}  // namespace
+
+const Page* FindPage(int modelCode) {
+  for (const Page& page : kPages)
+    if (page.modelCode == modelCode) return &page;
+  return nullptr;
+}
+
+void FillAssignPage(int modelCode, int unitNumber) {
+  const Page* page = FindPage(modelCode);
+  const ControllerModel* model = FindControllerModel(modelCode);
+  AssignWindow& w = AssignWindowState();
+  if (page == nullptr || model == nullptr || unitNumber < 1 || !w.open) return;
+  char section[32];
+  UnitSectionName(modelCode, unitNumber - 1, section, sizeof section);
+  w.section = section;
+  w.pageModel = modelCode;
+  w.pageUnit = unitNumber;
+
+  std::string lists[kChoiceKinds];
+  bool built[kChoiceKinds] = {};
+  for (int i = 0; i < page->rowCount; ++i) {
+    const int kind = static_cast<int>(page->rows[i].list);
+    if (!built[kind]) lists[kind] = ChoiceListFor(page->rows[i].list);
+    built[kind] = true;
+  }
+  // Remove-only: clears a stray "Function" key, never creates a line.
+  if (modelCode == kModelR8) WriteSetting(kSettingsFile, section, "Function", "");
+  HideAllRows();
+  for (int i = 0; i < page->rowCount; ++i)
+    FillRow(page->rows[i], *model, section, lists[static_cast<int>(page->rows[i].list)]);
+  for (int j = 0; j < page->sliderCount; ++j) {
+    const NumberKey* number = FindNumberKey(*model, page->sliders[j].key);
+    if (number != nullptr) FillSlider(w.sliders[j], page->sliders[j], *number, section);
+  }
+}
+
+int OnChoicePicked(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_t item) {
+  if (message != kPopupItemPicked) return 0;
+  return Guarded("a choice popup", 1, [widget, item] {
+    AssignWindow& w = AssignWindowState();
+    const AssignRow* row = nullptr;
+    for (const AssignRow& r : w.rows)
+      if (r.popup == widget) row = &r;
+    if (row == nullptr) return 0;
+    std::string value;
+    // A row not in use and an index outside the list store nothing.
+    if (row->key.empty() || !ListItem(Descriptor(widget), item, &value)) return 1;
+    if (strcasecmp(value.c_str(), "No Selection") == 0) value = row->cleared;
+    WriteSetting(kSettingsFile, w.section.c_str(), row->key.c_str(), value.c_str());
+    ReloadPageUnit();
+    return 1;
+  });
+}
+
+int OnSliderMoved(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_t) {
+  if (message != xpMsg_ScrollBarSliderPositionChanged) return 0;
+  return Guarded("a slider", 1, [widget] {
+    AssignWindow& w = AssignWindowState();
+    const SliderRow* row = nullptr;
+    for (const SliderRow& r : w.sliders)
+      if (r.slider == widget) row = &r;
+    if (row == nullptr) return 0;
+    if (row->key.empty()) return 1;
+    const intptr_t min = XPGetWidgetProperty(widget, xpProperty_ScrollBarMin, nullptr);
+    const intptr_t max = XPGetWidgetProperty(widget, xpProperty_ScrollBarMax, nullptr);
+    intptr_t position = XPGetWidgetProperty(widget, xpProperty_ScrollBarSliderPosition, nullptr);
+    position = position < min ? min : position > max ? max : position;
+    const int s = static_cast<int>(position);
+    char stored[32];
+    if (row->percent)
+      snprintf(stored, sizeof stored, "%1.2f", s * 0.01);
+    else
+      snprintf(stored, sizeof stored, "%d", s);
+    WriteSetting(kSettingsFile, w.section.c_str(), row->key.c_str(), stored);
+    if (row->percent)
+      SetNumber(row->valueLabel, "%d%%", s);
+    else
+      SetText(row->valueLabel, stored);
+    ReloadPageUnit();
+    return 1;
+  });
+}
+
+int MatchingItem(const std::string& list, const char* value) {
+  const size_t length = strlen(value);
+  if (length == 0) return 0;
+  size_t start = 0;
+  for (int item = 0; start < list.size(); ++item) {
+    if (strncasecmp(list.c_str() + start, value, length) == 0) return item;
+    const size_t end = list.find(';', start);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return 0;
+}
+
+bool ListItem(const std::string& list, intptr_t index, std::string* item) {
+  if (index < 0) return false;
+  size_t start = 0;
+  for (intptr_t i = 0; i < index; ++i) {
+    const size_t end = list.find(';', start);
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+  // A ";" that ends the list starts no item.
+  if (start >= list.size() && (index > 0 || list.empty())) return false;
+  const size_t end = list.find(';', start);
+  *item = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return true;
+}
+
+int PercentOf(const char* stored) {
+  const double value = strtod(stored, nullptr);
+  if (!std::isfinite(value)) return 0;
+  // The stored text has two decimals; 0.29 * 100 is 28.999... in binary and must stay 29.
+  const double scaled = value * 100.0;
+  return SaturateToInt(scaled + (scaled >= 0 ? 1e-6 : -1e-6));
+}
+
+}  // namespace xpov

@@ -1,0 +1,519 @@
+// The assignment pages: every model's rows, captions, keys, lists and what each row
+// shows for stored, missing and hand-edited values; picks and slider moves with the
+// file they leave and the unit configured again at once.
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bindings/catalogue.h"
+#include "controllers/autopilot_panel.h"
+#include "controllers/gear_throttle.h"
+#include "controllers/panels.h"
+#include "controllers/unit_config.h"
+#include "ui/window_fixture.h"
+#include "xpsim/vbus.h"
+
+namespace xpov {
+namespace {
+
+using testing::WindowTest;
+using K = ChoiceKind;
+
+class Pages : public WindowTest {
+ protected:
+  // One unit of the model, its section as given, the window open on its page.
+  void Show(int model, const std::string& settings = "") {
+    if (!settings.empty()) WriteSettings(settings);
+    Units({{model, 1}});
+    Open();
+    ASSERT_EQ(W().pageModel, model);
+  }
+  static const AssignRow& Row(int r) { return W().rows[r]; }
+  static const SliderRow& Slider(int j) { return W().sliders[j]; }
+  // Index of the row whose caption reads caption, or -1.
+  static int RowOf(const std::string& caption) {
+    for (int r = 0; r < kAssignRows; ++r)
+      if (Shown(W().rows[r].caption) && Text(W().rows[r].caption) == caption) return r;
+    return -1;
+  }
+  template <class C>
+  static C& Controller(int model) {
+    return *static_cast<C*>(FindController(model, 0));
+  }
+};
+
+struct RowWant {
+  std::string caption;
+  std::string key;
+  K list;
+  std::string shown;  // current item with an empty section
+};
+struct SliderWant {
+  const char* caption;
+  const char* key;
+  std::vector<std::string> labels;  // minimum, value, maximum
+  int position;
+};
+struct PageWant {
+  int model;
+  std::vector<RowWant> rows;  // rows 0, 1, ... in order
+  std::vector<SliderWant> sliders;
+};
+
+// "Button 1" with "Function1", "Button 2" with "Function2", ...
+std::vector<RowWant> Numbered(const std::string& caption, K list, const std::string& keys,
+                              const std::string& names = "12345678") {
+  std::vector<RowWant> rows;
+  for (size_t i = 0; i < keys.size(); ++i)
+    rows.push_back({caption + " " + names[i], std::string("Function") + keys[i], list, "No Selection"});
+  return rows;
+}
+
+TEST_F(Pages, EveryModelsPageWithAnEmptySection) {
+  std::vector<RowWant> kb12 = Numbered("Button", K::Button, "12345678");
+  for (const RowWant& knob : Numbered("Knob", K::PanelEncoder, "ABCD", "ABCD")) kb12.push_back(knob);
+  std::vector<RowWant> r8 = Numbered("Mode", K::RadioEncoder, "12345678");
+  r8[0].caption = "Mode 1 (Initial)";
+  const std::vector<RowWant> tl6 = Numbered("Lever", K::Lever, "ABCDEF", "ABCDEF");
+  const PageWant pages[] = {
+      {kModelR1, {{"Main Function", "Function", K::RadioEncoder, "No Selection"}}, {}},
+      {kModelR8, r8, {}},
+      {kModelB8, Numbered("Button", K::Button, "12345678"), {}},
+      {kModelS8, Numbered("Switch", K::Switch, "12345678"), {}},
+      {kModelKB12, kb12, {}},
+      {kModelRDU,
+       {{"Main Function", "FunctionM", K::DualRadioEncoder, "No Selection"},
+        {"Left Function", "FunctionL", K::Button, "No Selection"},
+        {"Right Function", "FunctionR", K::Button, "No Selection"}},
+       {}},
+      // The load defaults are what the unit runs, so the page shows them.
+      {kModelAPC,
+       {{"NAV HOLD button", "Function1", K::Button, "AP_LNAV"},
+        {"CRS display/knob", "FunctionA", K::PanelEncoder, "AP_NAV_COURSE_ADJ"},
+        {"HDG HOLD button", "Function2", K::Button, "AP_HDG_HOLD"},
+        {"HDG display/knob", "FunctionB", K::PanelEncoder, "AP_HEADING_ADJ"},
+        {"IAS HOLD button", "Function3", K::Button, "AP_AUTOTHROTTLE"},
+        {"IAS display/knob", "FunctionC", K::PanelEncoder, "AP_SPEED_ADJ"},
+        {"SEL button", "Function4", K::Button, "AP_IAS_MACH_SEL"},
+        {"V/S display/knob", "FunctionD", K::PanelEncoder, "AP_VERT_SPEED_ADJ"},
+        {"ALT HOLD Button", "Function5", K::Button, "AP_ALT_HOLD"},
+        {"ALT display/knob", "FunctionE", K::PanelEncoder, "AP_ALTITUDE_ADJ"},
+        {"APPR button", "Function6", K::Button, "AP_APPR_HOLD"},
+        {"B/C button", "Function7", K::Button, "AP_BC_HOLD"},
+        {"A/P CMD button", "Function8", K::Button, "AP_MASTER"},
+        {"DISENGAGE bar", "Function9", K::Button, "AP_DISENGAGE"}},
+       {}},
+      {kModelGTW,
+       {{"Wheel", "FunctionW", K::Wheel, "ELEV_TRIM"},
+        {"Lever", "FunctionL", K::GearLever, "LANDING_GEAR"},
+        {"Up/Down Switch", "FunctionS", K::FlapSwitch, "FLAPS_UP_DOWN"}},
+       {{"Wheel Gain", "WHEEL_GAIN", {"1", "1", "10"}, 1}}},
+      {kModelTL6,
+       tl6,
+       {{"Thrust Rev Point", "THROTTLE_REVERSE", {"0%", "0%", "100%"}, 0},
+        {"Prop Beta Point", "THROTTLE_BETA", {"0%", "0%", "100%"}, 0},
+        {"Thrust Rev Max", "REVERSER_POWER", {"0%", "100%", "100%"}, 100}}},
+  };
+  for (const PageWant& p : pages) {
+    SCOPED_TRACE(FindControllerModel(p.model)->name);
+    Show(p.model);
+    for (int r = 0; r < kAssignRows; ++r) {
+      SCOPED_TRACE("row " + std::to_string(r));
+      const AssignRow& row = Row(r);
+      if (r >= static_cast<int>(p.rows.size())) {
+        EXPECT_FALSE(Shown(row.caption));
+        EXPECT_FALSE(Shown(row.popup));
+        EXPECT_EQ(row.key, "");
+        continue;
+      }
+      const RowWant& want = p.rows[static_cast<size_t>(r)];
+      EXPECT_TRUE(Shown(row.caption));
+      EXPECT_TRUE(Shown(row.popup));
+      EXPECT_EQ(Text(row.caption), want.caption);
+      EXPECT_EQ(row.key, want.key);
+      EXPECT_EQ(Text(row.popup), ChoiceListFor(want.list));
+      EXPECT_EQ(Current(row.popup), want.shown);
+    }
+    for (int j = 0; j < kSliderRows; ++j) {
+      SCOPED_TRACE("slider " + std::to_string(j));
+      const SliderRow& s = Slider(j);
+      if (j >= static_cast<int>(p.sliders.size())) {
+        EXPECT_FALSE(Shown(s.caption));
+        EXPECT_FALSE(Shown(s.slider));
+        EXPECT_EQ(s.key, "");
+        continue;
+      }
+      const SliderWant& want = p.sliders[static_cast<size_t>(j)];
+      EXPECT_EQ(Text(s.caption), want.caption);
+      EXPECT_EQ(s.key, want.key);
+      EXPECT_EQ(s.percent, p.model == kModelTL6);
+      EXPECT_EQ(std::vector<std::string>({Text(s.minLabel), Text(s.valueLabel), Text(s.maxLabel)}), want.labels);
+      for (XPWidgetID part : {s.caption, s.minLabel, s.valueLabel, s.maxLabel, s.slider}) EXPECT_TRUE(Shown(part));
+      EXPECT_EQ(Property(s.slider, xpProperty_ScrollBarSliderPosition), want.position);
+    }
+    // Looking at a page writes nothing.
+    EXPECT_FALSE(SettingsExist());
+    CloseAssignWindow();
+  }
+}
+
+// A page and the unit configuration read one table: the same keys, the same defaults.
+TEST_F(Pages, EveryPageCoversItsModelsKeys) {
+  const ControllerModel* rows = ControllerModels();
+  for (int m = 0; m < ControllerModelCount(); ++m) {
+    const ControllerModel& model = rows[m];
+    SCOPED_TRACE(model.name);
+    const Page* page = FindPage(model.code);
+    ASSERT_EQ(page != nullptr, model.create != nullptr);
+    if (page == nullptr) continue;
+    std::multiset<char> pageKeys, tableKeys;
+    std::set<int> places;
+    for (int i = 0; i < page->rowCount; ++i) {
+      pageKeys.insert(page->rows[i].key);
+      EXPECT_TRUE(places.insert(page->rows[i].row).second);
+    }
+    for (int i = 0; i < model.keyCount; ++i) tableKeys.insert(model.keys[i].key);
+    EXPECT_EQ(pageKeys, tableKeys);
+    std::multiset<std::string> sliderKeys, numberKeys;
+    for (int j = 0; j < page->sliderCount; ++j) sliderKeys.insert(page->sliders[j].key);
+    for (int j = 0; j < model.numberCount; ++j) numberKeys.insert(model.numbers[j].name);
+    EXPECT_EQ(sliderKeys, numberKeys);
+    // Slider rows lie over rows 8 to 13: a page has one or the other there.
+    if (page->sliderCount > 0) {
+      for (int i = 0; i < page->rowCount; ++i) EXPECT_LT(page->rows[i].row, 8);
+    }
+  }
+  EXPECT_EQ(FindPage(kModelTRX), nullptr);
+  EXPECT_EQ(FindPage(0), nullptr);
+  EXPECT_EQ(FindPage(kModelU100), nullptr);
+}
+
+TEST_F(Pages, StoredValuesSelectTheirItems) {
+  struct Case {
+    const char* name;
+    int model;
+    std::string section;
+    const char* caption;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"as stored", kModelB8, "[OVB8_1]\nFunction3=LANDING_LTS\n", "Button 3", "LANDING_LTS"},
+      {"letter case aside", kModelAPC, "[OVAPC_1]\nFunction8=ap_master\n", "A/P CMD button", "AP_MASTER"},
+      {"the first item it begins", kModelAPC, "[OVAPC_1]\nFunctionC=AP_SPEED\n", "IAS display/knob",
+       "AP_SPEED_ADJ"},
+      {"no such item", kModelB8, "[OVB8_1]\nFunction1=NOT_A_FUNCTION\n", "Button 1", "No Selection"},
+      {"no function stored", kModelAPC, "[OVAPC_1]\nFunction1=NADA\n", "NAV HOLD button", "No Selection"},
+      {"empty value", kModelAPC, "[OVAPC_1]\nFunction2=\n", "HDG HOLD button", "No Selection"},
+      {"the wheel's other trims", kModelGTW, "[OVGTW_1]\nFunctionW=RUDDER_TRIM\n", "Wheel", "RUDDER_TRIM"},
+      {"a wheel without function shows item 0", kModelGTW, "[OVGTW_1]\nFunctionW=NADA\n", "Wheel",
+       "AILERON_TRIM"},
+      {"the radio's main function", kModelR1, "[OVR1_1]\nFunction=COM2_STANDBY\n", "Main Function",
+       "COM2_STANDBY"},
+      {"another unit's section", kModelB8, "[OVB8_2]\nFunction1=LANDING_LTS\n", "Button 1", "No Selection"},
+      {"a lever", kModelTL6, "[OVTL6_1]\nFunctionF=SPEED_BRAKE\n", "Lever F", "SPEED_BRAKE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(c.model, c.section);
+    const int r = RowOf(c.caption);
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(Current(Row(r).popup), c.shown);
+    CloseAssignWindow();
+  }
+}
+
+TEST_F(Pages, PickWritesTheKeyAndTheButtonDoesItAtOnce) {
+  const std::string unit = xpsim::Plug("OV-B8");
+  OpenAndLoad(kModelB8, 1);
+  Open();
+  constexpr const char* kLanding = "sim/cockpit/electrical/landing_lights_on";
+  Set(kLanding, 0);
+  Pick(Row(0).popup, "LANDING_LTS");
+  EXPECT_EQ(Settings(), "[OVB8_1]\nFunction1=LANDING_LTS\n");
+  EXPECT_EQ(Current(Row(0).popup), "LANDING_LTS");
+  EXPECT_EQ(Controller<OVB8Controller>(kModelB8).binding(0).functionId(), lookupFunctionId("LANDING_LTS"));
+
+  auto press = [&](int button) {
+    for (bool down : {true, false}) {
+      down ? xpsim::Press(unit, button) : xpsim::Release(unit, button);
+      ASSERT_TRUE(xpsim::WaitInputConsumed(unit));
+      DrainControlEvents();
+      RefreshAllControllers();
+    }
+  };
+  press(1);
+  EXPECT_EQ(Get(kLanding), 1);
+
+  // Another button, then the first one cleared again: its key goes, the button does nothing.
+  Pick(Row(1).popup, "BEACON_LTS");
+  Pick(Row(0).popup, "No Selection");
+  EXPECT_EQ(Settings(), "[OVB8_1]\nFunction2=BEACON_LTS\n");
+  EXPECT_EQ(Controller<OVB8Controller>(kModelB8).binding(0).functionId(), 0);
+  press(1);
+  EXPECT_EQ(Get(kLanding), 1);
+}
+
+// A key whose load default is a function cannot be cleared by removing it: the
+// default would come back. It stores NADA instead.
+TEST_F(Pages, NoSelectionClearsAKeyWithADefault) {
+  Show(kModelAPC);
+  LoadUnitConfiguration(kModelAPC, 0);
+  ASSERT_EQ(Controller<OVAPCController>(kModelAPC).binding(0).functionId(), lookupFunctionId("AP_LNAV"));
+  const int nav = RowOf("NAV HOLD button");
+  const int crs = RowOf("CRS display/knob");
+  Pick(Row(nav).popup, "No Selection");
+  Pick(Row(crs).popup, "No Selection");
+  EXPECT_EQ(Settings(), "[OVAPC_1]\nFunction1=NADA\nFunctionA=NADA\n");
+  EXPECT_EQ(Controller<OVAPCController>(kModelAPC).binding(0).functionId(), 0);
+  EXPECT_EQ(Current(Row(nav).popup), "No Selection");
+  // Filled again, the page shows what is stored.
+  CloseAssignWindow();
+  Open();
+  EXPECT_EQ(Current(Row(nav).popup), "No Selection");
+  EXPECT_EQ(Current(Row(crs).popup), "No Selection");
+  // And a function again replaces NADA.
+  Pick(Row(nav).popup, "AP_HDG_HOLD");
+  EXPECT_EQ(Settings(), "[OVAPC_1]\nFunction1=AP_HDG_HOLD\nFunctionA=NADA\n");
+  EXPECT_EQ(Controller<OVAPCController>(kModelAPC).binding(0).functionId(), lookupFunctionId("AP_HDG_HOLD"));
+}
+
+TEST_F(Pages, EachPickWritesItsOwnKeyInTheSelectedUnitsSection) {
+  struct Case {
+    int model;
+    const char* caption;
+    const char* item;
+    std::string file;
+  };
+  const Case cases[] = {
+      {kModelR1, "Main Function", "NAV1_ACTIVE", "[OVR1_2]\nFunction=NAV1_ACTIVE\n"},
+      {kModelR8, "Mode 3", "COM1_STANDBY", "[OVR8_2]\nFunction3=COM1_STANDBY\n"},
+      {kModelRDU, "Main Function", "NAV2_DUAL", "[OVRDU_2]\nFunctionM=NAV2_DUAL\n"},
+      {kModelRDU, "Right Function", "XPDR_IDENT", "[OVRDU_2]\nFunctionR=XPDR_IDENT\n"},
+      {kModelS8, "Switch 8", "TAXI_LTS", "[OVS8_2]\nFunction8=TAXI_LTS\n"},
+      {kModelKB12, "Knob D", "RUDDER_TRIM", "[OVKB12_2]\nFunctionD=RUDDER_TRIM\n"},
+      {kModelAPC, "DISENGAGE bar", "AP_MASTER", "[OVAPC_2]\nFunction9=AP_MASTER\n"},
+      {kModelGTW, "Wheel", "AILERON_TRIM", "[OVGTW_2]\nFunctionW=AILERON_TRIM\n"},
+      {kModelGTW, "Lever", "WATER_RUDDER", "[OVGTW_2]\nFunctionL=WATER_RUDDER\n"},
+      {kModelTL6, "Lever B", "ENG_2_THROTTLE", "[OVTL6_2]\nFunctionB=ENG_2_THROTTLE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(FindControllerModel(c.model)->name) + " " + c.caption);
+    WriteSettings("");
+    Units({{c.model, 2}});
+    Open();
+    Pick(W().unitList, 1);
+    const int r = RowOf(c.caption);
+    ASSERT_GE(r, 0);
+    Pick(Row(r).popup, c.item);
+    EXPECT_EQ(Settings(), c.file);
+    EXPECT_EQ(Current(Row(r).popup), c.item);
+    CloseAssignWindow();
+  }
+}
+
+TEST_F(Pages, PicksThatNameNoItemStoreNothing) {
+  Show(kModelR1, "[OVR1_1]\nFunction=COM1_ACTIVE\n");
+  const std::string before = Settings();
+  // Outside the list, and a row the page does not use.
+  EXPECT_EQ(Pick(Row(0).popup, -1), 1);
+  EXPECT_EQ(Pick(Row(0).popup, 999), 1);
+  EXPECT_EQ(Pick(Row(5).popup, 1), 1);
+  EXPECT_EQ(Settings(), before);
+  // Another message to a popup is not a pick.
+  EXPECT_EQ(XPSendMessageToWidget(Row(0).popup, xpMsg_UserStart, xpMode_Direct, 0, 3), 0);
+  EXPECT_EQ(Settings(), before);
+}
+
+// Lists and descriptors longer than 4095 characters are read whole.
+TEST_F(Pages, LongListsArePickedWhole) {
+  Show(kModelB8);
+  std::string list = "No Selection;";
+  while (list.size() < 5000) list += "AP_MASTER;";
+  const std::string last = "OVR1_9_FUNC_XPDR";
+  list += last + ";";
+  XPSetWidgetDescriptor(Row(0).popup, list.c_str());
+  std::string item;
+  intptr_t index = 0;
+  while (ListItem(list, index + 1, &item)) ++index;
+  EXPECT_EQ(MatchingItem(list, last.c_str()), index);
+  Pick(Row(0).popup, index);
+  EXPECT_EQ(Settings(), "[OVB8_1]\nFunction1=" + last + "\n");
+}
+
+TEST_F(Pages, R8PageRemovesAStrayFunctionKeyEachTime) {
+  WriteSettings("[OVR8_1]\nFunction=COM1_ACTIVE\nFunction1=NAV1_ACTIVE\n");
+  Show(kModelR8);
+  EXPECT_EQ(Settings(), "[OVR8_1]\nFunction1=NAV1_ACTIVE\n");
+  EXPECT_EQ(Current(Row(0).popup), "NAV1_ACTIVE");
+  CloseAssignWindow();
+  // Remove-only: without a file, none is made.
+  std::remove(SettingsFilePath("XPOV.ini").c_str());
+  Show(kModelR8);
+  EXPECT_FALSE(SettingsExist());
+}
+
+TEST_F(Pages, SlidersShowTheStoredValue) {
+  struct Case {
+    const char* name;
+    int model;
+    std::string section;
+    int slider;
+    int position;  // -1: only the caption shows
+    const char* label;
+  };
+  const Case cases[] = {
+      {"gain as stored", kModelGTW, "WHEEL_GAIN=7", 0, 7, "7"},
+      {"gain above 10", kModelGTW, "WHEEL_GAIN=15", 0, 10, "10"},
+      {"gain 0", kModelGTW, "WHEEL_GAIN=0", 0, 1, "1"},
+      {"gain not a number", kModelGTW, "WHEEL_GAIN=abc", 0, 1, "1"},
+      {"point as stored", kModelTL6, "THROTTLE_REVERSE=0.37", 0, 37, "37%"},
+      {"two decimals that binary cannot hold", kModelTL6, "THROTTLE_REVERSE=0.29", 0, 29, "29%"},
+      {"the fraction is cut", kModelTL6, "THROTTLE_BETA=0.999", 1, 99, "99%"},
+      {"the back stop", kModelTL6, "THROTTLE_BETA=0.00", 1, 0, "0%"},
+      {"the forward stop", kModelTL6, "REVERSER_POWER=1.00", 2, 100, "100%"},
+      {"a point turned off", kModelTL6, "THROTTLE_REVERSE=-1.0", 0, -1, ""},
+      {"beyond the forward stop", kModelTL6, "REVERSER_POWER=1.5", 2, -1, ""},
+      {"not a number", kModelTL6, "THROTTLE_BETA=abc", 1, 0, "0%"},
+      {"reverser power missing: its load default", kModelTL6, "THROTTLE_BETA=0.5", 2, 100, "100%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* token = c.model == kModelGTW ? "OVGTW" : "OVTL6";
+    Show(c.model, std::string("[") + token + "_1]\n" + c.section + "\n");
+    const SliderRow& s = Slider(c.slider);
+    EXPECT_TRUE(Shown(s.caption));
+    EXPECT_FALSE(s.key.empty());
+    const bool shown = c.position >= 0;
+    for (XPWidgetID part : {s.minLabel, s.valueLabel, s.maxLabel, s.slider}) EXPECT_EQ(Shown(part), shown);
+    if (shown) {
+      EXPECT_EQ(Property(s.slider, xpProperty_ScrollBarSliderPosition), c.position);
+      EXPECT_EQ(Text(s.valueLabel), c.label);
+    }
+    CloseAssignWindow();
+  }
+}
+
+TEST_F(Pages, SliderMovesAreStoredWithTheirFormatsAndApplied) {
+  Show(kModelGTW);
+  const SliderRow& gain = Slider(0);
+  Slide(gain.slider, 4);
+  EXPECT_EQ(Settings(), "[OVGTW_1]\nWHEEL_GAIN=4\n");
+  EXPECT_EQ(Text(gain.valueLabel), "4");
+  EXPECT_EQ(Controller<OVGTWController>(kModelGTW).wheelGain(), 4);
+  Slide(gain.slider, 10);
+  EXPECT_EQ(Settings(), "[OVGTW_1]\nWHEEL_GAIN=10\n");
+  EXPECT_EQ(Controller<OVGTWController>(kModelGTW).wheelGain(), 10);
+  CloseAssignWindow();
+
+  WriteSettings("");
+  Show(kModelTL6);
+  struct Move {
+    int slider;
+    int position;
+    const char* line;
+    const char* label;
+  };
+  const Move moves[] = {{0, 37, "THROTTLE_REVERSE=0.37", "37%"},
+                        {1, 5, "THROTTLE_BETA=0.05", "5%"},
+                        {2, 100, "REVERSER_POWER=1.00", "100%"},
+                        {0, 0, "THROTTLE_REVERSE=0.00", "0%"}};
+  for (const Move& m : moves) {
+    Slide(Slider(m.slider).slider, m.position);
+    EXPECT_NE(Settings().find(std::string(m.line) + "\n"), std::string::npos) << Settings();
+    EXPECT_EQ(Text(Slider(m.slider).valueLabel), m.label);
+  }
+  const OVTL6Controller& quadrant = Controller<OVTL6Controller>(kModelTL6);
+  EXPECT_FLOAT_EQ(quadrant.throttleReverse(), 0.0f);
+  EXPECT_FLOAT_EQ(quadrant.throttleBeta(), 0.05f);
+  EXPECT_FLOAT_EQ(quadrant.reverserPower(), 1.0f);
+}
+
+// Every percent the slider can show is read back as the same percent.
+TEST_F(Pages, PercentSliderRoundTrip) {
+  Show(kModelTL6);
+  std::vector<int> moved;
+  for (int p = 0; p <= 100; ++p) {
+    Slide(Slider(0).slider, p);
+    CloseAssignWindow();
+    Open();
+    const int shown = static_cast<int>(Property(Slider(0).slider, xpProperty_ScrollBarSliderPosition));
+    if (shown != p) moved.push_back(p);
+  }
+  EXPECT_TRUE(moved.empty()) << moved.size() << " percentages moved by themselves, the first " << moved[0];
+}
+
+// A drag through the host's slider: every step on the way is written, the last stays.
+TEST_F(Pages, DraggingTheSliderWritesEveryStep) {
+  Show(kModelGTW);
+  xpsim::RunFrames(1);
+  const SliderRow& gain = Slider(0);
+  int l = 0, t = 0, r = 0, b = 0;
+  XPGetWidgetGeometry(gain.slider, &l, &t, &r, &b);
+  auto x = [&](int v) { return l + ((v - 1) * (r - l) * 2 + 9) / 18; };
+  const int y = (t + b) / 2;
+  xpsim::MouseDown(x(1), y);
+  std::vector<int> gains;
+  for (int v = 2; v <= 6; ++v) {
+    xpsim::MouseDrag(x(v), y);
+    gains.push_back(Controller<OVGTWController>(kModelGTW).wheelGain());
+  }
+  xpsim::MouseUp(x(6), y);
+  EXPECT_EQ(gains, std::vector<int>({2, 3, 4, 5, 6}));
+  EXPECT_EQ(Settings(), "[OVGTW_1]\nWHEEL_GAIN=6\n");
+  EXPECT_EQ(Text(gain.valueLabel), "6");
+}
+
+TEST(PageText, MatchingItem) {
+  const std::string list = "No Selection;AP_SPEED_ADJ;AP_SPEED;COM1_ACTIVE;;XPDR";
+  struct Case {
+    const char* value;
+    int item;
+  };
+  const Case cases[] = {
+      {"", 0},          {"No Selection", 0}, {"AP_SPEED_ADJ", 1}, {"AP_SPEED", 1},
+      {"ap_speed_adj", 1}, {"COM1", 3},      {"XPDR", 5},         {"xpdr", 5},
+      {"NADA", 0},      {"XPDR_IDENT", 0},   {"AP_SPEED_ADJ;AP", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchingItem(list, c.value), c.item) << c.value;
+  EXPECT_EQ(MatchingItem("", "X"), 0);
+}
+
+TEST(PageText, ListItem) {
+  struct Case {
+    const char* list;
+    intptr_t index;
+    bool exists;
+    const char* item;
+  };
+  const Case cases[] = {
+      {"A;B;", 0, true, "A"},  {"A;B;", 1, true, "B"},  {"A;B;", 2, false, ""},
+      {"A;;B", 1, true, ""},   {"A;;B", 2, true, "B"},  {"A;;B", 3, false, ""},
+      {"A", 0, true, "A"},     {"", 0, false, ""},      {"A;B;", -1, false, ""},
+      {";", 0, true, ""},      {";", 1, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string item = "untouched";
+    EXPECT_EQ(ListItem(c.list, c.index, &item), c.exists) << c.list << " " << c.index;
+    if (c.exists) {
+      EXPECT_EQ(item, c.item) << c.list << " " << c.index;
+    }
+  }
+}
+
+TEST(PageText, PercentOf) {
+  struct Case {
+    const char* stored;
+    int percent;
+  };
+  const Case cases[] = {{"0.29", 29}, {"0.999", 99}, {"0.37", 37}, {"1.00", 100}, {"0.0", 0},
+                        {"-1.0", -100}, {"1.5", 150}, {"abc", 0}, {"", 0}, {"0.57", 57},
+                        {"0.58", 58}, {"nan", 0}, {"1e999", 0}};
+  for (const Case& c : cases) EXPECT_EQ(PercentOf(c.stored), c.percent) << c.stored;
+}
+
+}  // namespace
+}  // namespace xpov
