@@ -103,13 +103,6 @@ const StepInfo* Match(const std::vector<std::string>& words, size_t& verbLength)
   return best;
 }
 
-struct Step {
-  int line;
-  std::string text;
-  const StepInfo* info;
-  std::vector<std::string> args;
-};
-
 std::ostream& NullStream() {
   static std::ostream* null = new std::ostream(nullptr);
   return *null;
@@ -167,24 +160,19 @@ bool ParseNumber(StepContext& ctx, const std::string& word, double& value) {
   return true;
 }
 
-int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
-  std::ifstream in(path);
-  if (!in) {
-    out << path << ": cannot read the scenario file\n";
-    return -1;
-  }
+bool ParseScenario(const std::string& path, std::istream& in, std::vector<ScenarioStep>& steps,
+                   std::ostream& out) {
+  steps.clear();
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
 
-  // Check the whole file first.
-  std::vector<Step> steps;
   for (size_t i = 0; i < lines.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     std::vector<std::string> words;
     std::vector<bool> quoted;
     if (!Split(lines[i], words, quoted)) {
       out << path << ":" << number << ": syntax error: unterminated quote\n";
-      return -1;
+      return false;
     }
     if (words.empty()) continue;
     if (!quoted.back() && words.back().size() > 2 && words.back().rfind("<<", 0) == 0) {
@@ -201,7 +189,7 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
       if (j == lines.size()) {
         out << path << ":" << number << ": syntax error: no line '" << tag
             << "' ends the block\n";
-        return -1;
+        return false;
       }
       words.back() = block;
       i = j;
@@ -211,7 +199,7 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
     if (!info) {
       out << path << ":" << number << ": syntax error: unknown step '" << words[0]
           << (words.size() > 1 ? " " + words[1] : std::string()) << "'\n";
-      return -1;
+      return false;
     }
     std::string text = lines[number - 1];
     size_t a = text.find_first_not_of(" \t");
@@ -220,13 +208,25 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
     steps.push_back({number, text, info,
                      std::vector<std::string>(words.begin() + static_cast<long>(verbLength), words.end())});
   }
+  return true;
+}
+
+int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
+  std::ifstream in(path);
+  if (!in) {
+    out << path << ": cannot read the scenario file\n";
+    return -1;
+  }
+  // Check the whole file first.
+  std::vector<ScenarioStep> steps;
+  if (!ParseScenario(path, in, steps, out)) return -1;
 
   Reset(TheDefaults().profile);
   if (TheDefaults().xplaneVersion) SetVersions(TheDefaults().xplaneVersion);
   if (narrate) out << "== " << path << " ==\n";
 
   int failures = 0;
-  for (const Step& step : steps) {
+  for (const ScenarioStep& step : steps) {
     StepContext ctx;
     ctx.file = path;
     ctx.line = step.line;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "state.h"
 
@@ -127,7 +128,7 @@ const std::vector<Row>& Table() {
 }
 
 double Stored(const Dataref& d, double v) {
-  if (d.types & (xplmType_Int | xplmType_IntArray)) return static_cast<double>(static_cast<int>(v));
+  if (d.types & (xplmType_Int | xplmType_IntArray)) return static_cast<double>(IntOf(v));
   if (d.types & xplmType_Double) return v;
   return static_cast<double>(static_cast<float>(v));
 }
@@ -181,11 +182,11 @@ double ReadOwned(Dataref& d, int index) {
 }
 
 void WriteOwned(Dataref& d, double value, int index) {
-  if (d.types & xplmType_Int && d.seti && index == 0) return d.seti(d.writeRefcon, static_cast<int>(value));
+  if (d.types & xplmType_Int && d.seti && index == 0) return d.seti(d.writeRefcon, IntOf(value));
   if (d.types & xplmType_Double && d.setd && index == 0) return d.setd(d.writeRefcon, value);
   if (d.types & xplmType_Float && d.setf && index == 0) return d.setf(d.writeRefcon, static_cast<float>(value));
   if (d.types & xplmType_IntArray && d.setvi) {
-    int v = static_cast<int>(value);
+    int v = IntOf(value);
     return d.setvi(d.writeRefcon, &v, index, 1);
   }
   if (d.types & xplmType_FloatArray && d.setvf) {
@@ -346,7 +347,7 @@ int XPLMGetDatai(XPLMDataRef inDataRef) {
   Dataref* d = Ref(inDataRef, "XPLMGetDatai");
   if (!d || !(d->types & xplmType_Int)) return 0;
   if (d->owned) return d->geti ? d->geti(d->readRefcon) : 0;
-  return static_cast<int>(d->values[0]);
+  return detail::IntOf(d->values[0]);
 }
 
 void XPLMSetDatai(XPLMDataRef inDataRef, int inValue) {
@@ -416,7 +417,10 @@ int ReadArray(Dataref& d, T* out, int offset, int max) {
   if (!out) return size;
   if (offset < 0 || max <= 0 || offset >= size) return 0;
   const int n = std::min(max, size - offset);
-  for (int i = 0; i < n; ++i) out[i] = static_cast<T>(d.values[offset + i]);
+  for (int i = 0; i < n; ++i) {
+    if constexpr (std::is_same_v<T, int>) out[i] = detail::IntOf(d.values[offset + i]);
+    else out[i] = static_cast<T>(d.values[offset + i]);
+  }
   return n;
 }
 

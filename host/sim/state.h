@@ -1,6 +1,8 @@
 // Internal state of the simulated X-Plane, shared by the files of host/sim.
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,15 @@
 #include "xpsim/sim.h"
 
 namespace xpsim::detail {
+
+// A value as an int dataref holds it: NaN gives 0, values beyond the int range its nearest
+// end (a plain cast of those is undefined).
+inline int IntOf(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT_MAX;
+  if (v <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(v);
+}
 
 struct Dataref {
   std::string path;

@@ -141,6 +141,7 @@ std::vector<uint8_t> EncodeDisplay(DisplayKind kind, std::string_view text, int 
 
 std::string DecodeDisplay(DisplayKind kind, const uint8_t* glyphs, int positions) {
   std::string text;
+  bool lonePoint = false;  // the text ends in a "." that is a position of its own
   for (int pos = 0; pos < positions; ++pos) {
     char c = 0;
     bool point = false;
@@ -151,12 +152,15 @@ std::string DecodeDisplay(DisplayKind kind, const uint8_t* glyphs, int positions
     } else {
       const int at = kind == DisplayKind::SegmentsReversed ? positions - 1 - pos : pos;
       // On the OV-APC a lone "." lights just the point; it reads back as "." where it cannot
-      // be taken for the point of the character before it.
+      // be taken for the point of the character before it. After a lone "." it could (".."
+      // is one position), so it reads back as " ." there.
       if (kind == DisplayKind::SegmentsApc && glyphs[at] == kSegDecimalPoint &&
-          (text.empty() || text.back() == '.')) {
+          (text.empty() || (text.back() == '.' && !lonePoint))) {
         text += '.';
+        lonePoint = true;
         continue;
       }
+      lonePoint = false;
       point = (glyphs[at] & kSegDecimalPoint) != 0;
       c = SegChar(kind, uint8_t(glyphs[at] & ~kSegDecimalPoint));
     }

@@ -175,6 +175,26 @@ TEST(Datarefs, ValuesKeepTheirTypesPrecision) {
   EXPECT_EQ(xpsim::DatarefWriteCount("sim/cockpit/autopilot/altitude"), 1);
 }
 
+TEST(Datarefs, IntDatarefsHoldNaNAndHugeValuesAtDefinedInts) {
+  xpsim::Reset("xp12");
+  const char* path = "sim/cockpit/radios/com1_freq_hz";
+  const struct {
+    double set;
+    double reads;
+  } cases[] = {{std::nan(""), 0}, {1e300, 2147483647.0}, {-1e300, -2147483648.0},
+               {INFINITY, 2147483647.0}, {-12.7, -12}};
+  for (const auto& c : cases) {
+    xpsim::SetValue(path, c.set);
+    EXPECT_EQ(xpsim::GetValue(path), c.reads) << c.set;
+    EXPECT_EQ(XPLMGetDatai(XPLMFindDataRef(path)), static_cast<int>(c.reads)) << c.set;
+  }
+  const char* array = "sim/cockpit/electrical/generator_on";
+  xpsim::SetValue(array, std::nan(""), 1);
+  int values[2] = {-1, -1};
+  EXPECT_EQ(XPLMGetDatavi(XPLMFindDataRef(array), values, 0, 2), 2);
+  EXPECT_EQ(values[1], 0);
+}
+
 TEST(Datarefs, ResetGivesFreshValuesAndHandles) {
   xpsim::Reset();
   XPLMDataRef old = XPLMFindDataRef("sim/cockpit/radios/com1_freq_hz");

@@ -26,6 +26,8 @@ const GlyphCase kCases[] = {
     {"lower-case letters", DisplayKind::SegmentsApc, 6, "alt", "5F 06 78 00 00 00", "a1t"},
     {"marks", DisplayKind::SegmentsApc, 6, " -_=]", "00 40 08 48 0F 00", " -_=]"},
     {"second point stands alone", DisplayKind::SegmentsApc, 3, "1..", "86 80 00", "1.."},
+    {"lone point after a lone point", DisplayKind::SegmentsApc, 3, ". .", "80 80 00", ". ."},
+    {"three lone points", DisplayKind::SegmentsApc, 3, "...", "80 80 00", ". ."},
     {"too long, trailing point kept", DisplayKind::SegmentsApc, 3, "1234.", "06 5B 4F", "123"},
     {"last position's point kept", DisplayKind::SegmentsApc, 3, "123.4", "06 5B CF", "123."},
     {"unknown character is blank", DisplayKind::SegmentsApc, 3, "1?2", "06 00 5B", "1 2"},

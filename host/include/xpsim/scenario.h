@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -45,6 +46,20 @@ XPSIM_API const std::vector<StepInfo>& RegisteredSteps();
 // Splits one line into words (quotes removed, '#' outside quotes ends the line).
 // Returns false on an unterminated quote.
 XPSIM_API bool SplitWords(const std::string& line, std::vector<std::string>& words);
+
+// One step of a checked scenario: its line, its text as written, its step and its words
+// after the verb (a <<TAG block is the last word).
+struct ScenarioStep {
+  int line;
+  std::string text;
+  const StepInfo* info;
+  std::vector<std::string> args;
+};
+
+// Checks a whole scenario text and returns its steps; false on a syntax error, which is
+// printed with path and line. Runs nothing.
+XPSIM_API bool ParseScenario(const std::string& path, std::istream& in,
+                             std::vector<ScenarioStep>& steps, std::ostream& out);
 
 // Runs a scenario file; prints each failure as "file:line: step: expected ..., saw ...".
 // Returns the number of failed steps, or -1 when the file cannot be read or has a
