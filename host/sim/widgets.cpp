@@ -347,10 +347,12 @@ int XPUSelectIfNeeded(XPWidgetMessage inMessage, XPWidgetID inWidget, intptr_t, 
   return inEatClick ? 1 : 0;
 }
 
-void XPDrawElement(int, int, int, int, XPElementStyle, int) {
+void XPDrawElement(int inX1, int inY1, int inX2, int inY2, XPElementStyle inStyle, int inLit) {
   if (!S().drawing) Warn("XPDrawElement outside a draw callback");
+  RecordElement(inX1, inY1, inX2, inY2, inStyle, inLit);
 }
 
 void XPDrawWindow(int, int, int, int, XPWindowStyle) {
   if (!S().drawing) Warn("XPDrawWindow outside a draw callback");
+  LeaveStateOfOwnDrawing(kGeneralInterfaceTexture);
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sdk/gl.h"
 #include "sdk/xplm.h"
 #include "xpsim/scenario.h"
 #include "xpsim/sim.h"
@@ -74,6 +75,15 @@ TEST(Plugin, MenusWindowsAndMouseReachThePlugin) {
   xpsim::RunFrames(2);
   ASSERT_EQ(xpsim::DrawnTexts().size(), 1u);
   EXPECT_EQ(xpsim::DrawnTexts()[0].text, "fixture frames 2");
+  // Its GL calls bound to the host, not to the libGL it links: recorded, no context needed.
+  std::vector<xpsim::DrawnShape> shapes = xpsim::DrawnShapes();
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_EQ(shapes[0].mode, GL_QUADS);
+  ASSERT_EQ(shapes[0].vertices.size(), 4u);
+  EXPECT_EQ(shapes[0].vertices[0].x, 100);
+  EXPECT_EQ(shapes[0].vertices[2].y, 300);
+  EXPECT_EQ(shapes[0].vertices[0].color[1], 1.0f);
+  EXPECT_EQ(shapes[0].textureUnits, 0);
   EXPECT_TRUE(xpsim::MouseDown(150, 350));
   EXPECT_EQ(xpsim::GetValue("fixture/mouse", 0), xplm_MouseDown);
   EXPECT_EQ(xpsim::GetValue("fixture/mouse", 1), 150);
