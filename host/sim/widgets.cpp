@@ -342,7 +342,10 @@ int XPUSelectIfNeeded(XPWidgetMessage inMessage, XPWidgetID inWidget, intptr_t, 
   // Bring the window to the front: the last window is the topmost one for clicks.
   auto it = std::find_if(s.windows.begin(), s.windows.end(),
                          [&](const std::unique_ptr<Window>& p) { return p.get() == w->window; });
-  if (it == s.windows.end() || it + 1 == s.windows.end()) return 0;  // already in front
+  if (it == s.windows.end()) return 0;
+  // Already in front when no window that still exists lies above it.
+  if (std::none_of(it + 1, s.windows.end(), [](const std::unique_ptr<Window>& p) { return p->alive; }))
+    return 0;
   std::rotate(it, it + 1, s.windows.end());
   return inEatClick ? 1 : 0;
 }

@@ -178,6 +178,7 @@ void DrawMenu(const PopupMenu& menu) {
     const int x0 = s.left + b.left, x1 = s.left + b.right;
     const int yt = s.top + b.top, yb = s.top + b.bottom;
     if (item.separator) {
+      UsePlainState();  // the text drawn before left texturing on
       SetMenuColor(kMenuLite);
       Line(x0, yt - 1, x1, yt - 1);
       SetMenuColor(kMenuDark);
