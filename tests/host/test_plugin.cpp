@@ -247,6 +247,10 @@ expect plugin signature xpsim.fixture
 expect dataref fixture/ticks 1
 expect dataref fixture/counter 30
 expect drawn "fixture frames 30" at 105 380
+click drawn "fixture frames 30"
+expect dataref fixture/mouse[0] 3
+expect dataref fixture/mouse[1] 106
+expect dataref fixture/mouse[2] 384
 expect log "fixture: enabled"
 pick menu "Plugins/Fixture/Poke"
 expect key xplm_key_otto_hdg count 1
@@ -288,6 +292,7 @@ TEST(Scenario, EachFailureSaysWhatWasExpectedAndSeen) {
        "expected sim/cockpit/autopilot/altitude = 4000 (+-10), saw 5000"},
       {"expect key otto_alt", "expected key stroke xplm_key_otto_alt, saw no key strokes"},
       {"expect drawn \"nothing like it\"", "expected text \"nothing like it\" in the last frame, saw"},
+      {"click drawn \"fixture frames\"", "expected text \"fixture frames\" drawn in the last frame to click, saw \"fixture frames"},
       {"expect log \"never written\"", "expected \"never written\" in Log.txt"},
       {"pick menu \"Plugins/Fixture/Absent\"", "no menu item \"Plugins/Fixture/Absent\" to pick; items: \"Plugins/Fixture\""},
       {"expect settings line \"Debug=1\"", "there is no XPOV.ini"},
