@@ -91,6 +91,7 @@ void DrawWindows() {
   Sim& s = S();
   s.frameTexts.clear();
   s.frameBoxes.clear();
+  BeginFrameGraphics();
   s.drawing = true;
   // By index: a draw callback may create windows (drawn from the next frame on).
   const size_t count = s.windows.size();
@@ -102,11 +103,13 @@ void DrawWindows() {
       DrawWidgetTree(w->widget);
     else if (w->draw)
       w->draw(w, w->refcon);
+    EndWindowGraphics(w);
   }
   s.drawingWindow = nullptr;
   s.drawing = false;
   s.drawnTexts = s.frameTexts;
   s.drawnBoxes = s.frameBoxes;
+  EndFrameGraphics();
   // Tell the journal when what a window shows changes.
   std::map<int, std::string> shown;
   for (const DrawnText& t : s.drawnTexts) {
@@ -148,6 +151,10 @@ void SetScreenSize(int width, int height) {
 bool MouseDown(int x, int y) { return Deliver(xplm_MouseDown, x, y); }
 bool MouseDrag(int x, int y) { return Deliver(xplm_MouseDrag, x, y); }
 bool MouseUp(int x, int y) { return Deliver(xplm_MouseUp, x, y); }
+void MoveMouse(int x, int y) {
+  S().mouseX = x;
+  S().mouseY = y;
+}
 
 }  // namespace xpsim
 
@@ -217,6 +224,7 @@ void XPLMDrawString(float* inColorRGB, int inXOffset, int inYOffset, const char*
   DrawnText t{s.drawingWindow, inXOffset, inYOffset, inChar, {1, 1, 1}, inFontID};
   if (inColorRGB) std::copy(inColorRGB, inColorRGB + 3, t.color);
   s.frameTexts.push_back(std::move(t));
+  LeaveStateOfOwnDrawing(kTextTexture);
 }
 
 void XPLMDrawTranslucentDarkBox(int inLeft, int inTop, int inRight, int inBottom) {
@@ -225,15 +233,3 @@ void XPLMDrawTranslucentDarkBox(int inLeft, int inTop, int inRight, int inBottom
   s.frameBoxes.push_back({s.drawingWindow, inLeft, inTop, inRight, inBottom});
 }
 
-void XPLMGetFontDimensions(XPLMFontID, int* outCharWidth, int* outCharHeight,
-                           int* outDigitsOnly) {
-  if (outCharWidth) *outCharWidth = kFontCharWidth;
-  if (outCharHeight) *outCharHeight = kFontCharHeight;
-  if (outDigitsOnly) *outDigitsOnly = 0;
-}
-
-void XPLMSetGraphicsState(int, int, int, int, int, int, int) {}
-void XPLMBindTexture2d(int, int) {}
-int XPLMGetTexture(XPLMTextureID inTexture) {
-  return inTexture == xplm_Tex_GeneralInterface ? 1 : 0;
-}

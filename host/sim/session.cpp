@@ -93,6 +93,7 @@ void DoReset(Sim& s, const std::string& profile) {
   s.inFlightLoop = false;
   s.runningLoop = nullptr;
   ResetWidgets();
+  ResetGraphics();
   s.windows.clear();
   s.windowHandles.clear();
   s.drawingWindow = nullptr;

@@ -113,6 +113,25 @@ struct Widget {
   bool byPlugin = false;
 };
 
+// The OpenGL and graphics state the plugin's drawing goes through (host/sim/graphics.cpp).
+struct Graphics {
+  int state[7] = {};  // fog, texture units, lighting, alpha test, blend, depth test, depth write
+  int boundTexture[4] = {};
+  float color[4] = {1, 1, 1, 1};
+  float texCoord[2] = {};
+  bool inBegin = false;
+  DrawnShape shape{};
+  bool rasterValid = false;
+  int rasterX = 0, rasterY = 0;
+  float rasterColor[4] = {1, 1, 1, 1};
+  int unpackAlignment = 4;
+  std::vector<int> pushedAlignments;
+  std::map<int, std::pair<int, int>> fonts;  // font id -> width, height
+  std::vector<DrawnShape> frameShapes, drawnShapes;
+  std::vector<DrawnBitmap> frameBitmaps, drawnBitmaps;
+  std::vector<DrawnElement> frameElements, drawnElements;
+};
+
 struct Sim {
   std::string profile = "xp12";
   // Datarefs: objects live until Reset so stale handles stay recognisable.
@@ -138,6 +157,7 @@ struct Sim {
   std::vector<DrawnText> drawnTexts, frameTexts;
   std::vector<DrawnBox> drawnBoxes, frameBoxes;
   std::map<int, std::string> shownText;  // per window number, for the journal
+  Graphics graphics;
   Window* mouseWindow = nullptr;
   int mouseX = 0, mouseY = 0;
   int screenW = 1920, screenH = 1080;
@@ -180,6 +200,7 @@ void Warn(std::string line);
 void ResetDatarefs(const std::string& profile);  // throws std::invalid_argument
 void ProfileVersions(const std::string& profile);  // the versions that simulator reports
 void ResetWidgets();
+void ResetGraphics();
 void InstallDefaultReactions();  // host/sim/reactions.cpp
 
 // Used across files.
@@ -187,6 +208,15 @@ Dataref* FindPath(const std::string& path);
 void RunFrame();
 void RunFrameHooks(long frame);
 void DrawWindows();
+// Around DrawWindows: a frame's records start empty; after each window the GL state it
+// left is checked; at the end the frame's records become the last frame's.
+void BeginFrameGraphics();
+void EndWindowGraphics(const Window* w);
+void EndFrameGraphics();
+// XPDrawElement, XPDrawWindow and XPLMDrawString change the graphics state as X-Plane's own
+// drawing does.
+void RecordElement(int x1, int y1, int x2, int y2, int style, int lit);
+void LeaveStateOfOwnDrawing(int texture);
 Window* CreateWindowFor(Widget* root);
 void DrawWidgetTree(Widget* root);
 int WidgetMouse(Widget* root, int x, int y, int status);

@@ -356,15 +356,20 @@ int XPUSelectIfNeeded(XPWidgetMessage inMessage, XPWidgetID inWidget, intptr_t, 
   // Bring the window to the front: the last window is the topmost one for clicks.
   auto it = std::find_if(s.windows.begin(), s.windows.end(),
                          [&](const std::unique_ptr<Window>& p) { return p.get() == w->window; });
-  if (it == s.windows.end() || it + 1 == s.windows.end()) return 0;  // already in front
+  if (it == s.windows.end()) return 0;
+  // Already in front when no window that still exists lies above it.
+  if (std::none_of(it + 1, s.windows.end(), [](const std::unique_ptr<Window>& p) { return p->alive; }))
+    return 0;
   std::rotate(it, it + 1, s.windows.end());
   return inEatClick ? 1 : 0;
 }
 
-void XPDrawElement(int, int, int, int, XPElementStyle, int) {
+void XPDrawElement(int inX1, int inY1, int inX2, int inY2, XPElementStyle inStyle, int inLit) {
   if (!S().drawing) Warn("XPDrawElement outside a draw callback");
+  RecordElement(inX1, inY1, inX2, inY2, inStyle, inLit);
 }
 
 void XPDrawWindow(int, int, int, int, XPWindowStyle) {
   if (!S().drawing) Warn("XPDrawWindow outside a draw callback");
+  LeaveStateOfOwnDrawing(kGeneralInterfaceTexture);
 }

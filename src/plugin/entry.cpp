@@ -20,6 +20,7 @@
 #include "settings/store.h"
 #include "settings/unit_settings.h"
 #include "ui/assign_window.h"
+#include "ui/popup_menu.h"
 
 using namespace xpov;
 
@@ -93,6 +94,7 @@ XPOV_PLUGIN_ENTRY int XPluginStart(char* outName, char* outSig, char* outDesc) {
 
 XPOV_PLUGIN_ENTRY void XPluginStop(void) {
   Guarded("XPluginStop", [] {
+    ClosePopupMenu();  // no callback of ours may run after stop
     CloseAssignWindow();
     UnregisterAutopilotDatarefs();
     DestroyStatusOverlay();
@@ -120,6 +122,7 @@ XPOV_PLUGIN_ENTRY int XPluginEnable(void) {
 
 XPOV_PLUGIN_ENTRY void XPluginDisable(void) {
   Guarded("XPluginDisable", [] {
+    ClosePopupMenu();
     XPLMUnregisterFlightLoopCallback(EveryFrameCallback, nullptr);
     XPLMUnregisterFlightLoopCallback(HalfSecondCallback, nullptr);
     BlankAllControllers();

@@ -260,7 +260,10 @@ enum { xpMainWindowStyle_MainWindow = 0, xpMainWindowStyle_Translucent = 1 };
 enum { xpScrollBarTypeScrollBar = 0, xpScrollBarTypeSlider = 1 };
 enum { xpPushButton = 0, xpRadioButton = 1, xpWindowCloseBox = 3 };
 enum { xpButtonBehaviorPushButton = 0, xpButtonBehaviorCheckBox = 1, xpButtonBehaviorRadioButton = 2 };
-enum { xpElement_TextField = 6, xpElement_PushButton = 16, xpElement_PushButtonLit = 17 };
+enum {
+  xpElement_TextField = 6, xpElement_PushButton = 16, xpElement_PushButtonLit = 17,
+  xpElement_WindowDragBarSmooth = 62
+};
 enum { xpWindow_Help = 0, xpWindow_MainWindow = 1, xpWindow_SubWindow = 2, xpWindow_Screen = 4, xpWindow_ListView = 5 };
 
 XPWidgetID XPCreateWidget(int inLeft, int inTop, int inRight, int inBottom, int inVisible,

@@ -6,9 +6,11 @@
 //   fixture/mouse     int[3], read-only last mouse status, x, y given to the window
 //   fixture/message   int[3], read-only last message: from, number, param
 //   fixture/array     float[4], writable
+// Its window also draws a GL quad over itself: the plugin links libGL as XPOV.xpl does.
 // Built three times: as is, without XPluginEnable, and with a call the host lacks.
 #include <cstring>
 
+#include "sdk/gl.h"
 #include "sdk/xplm.h"
 
 #if defined(FIXTURE_UNRESOLVED)
@@ -72,6 +74,14 @@ void Draw(XPLMWindowID id, void*) {
   text[len] = '\0';
   float white[3] = {1, 1, 1};
   XPLMDrawString(white, l + 5, t - 20, text, nullptr, xplmFont_Basic);
+  XPLMSetGraphicsState(0, 0, 0, 0, 0, 0, 0);
+  glColor4f(0, 1, 0, 1);
+  glBegin(GL_QUADS);
+  glVertex2i(l, t);
+  glVertex2i(r, t);
+  glVertex2i(r, b);
+  glVertex2i(l, b);
+  glEnd();
 }
 
 void Key(XPLMWindowID, char, XPLMKeyFlags, char, void*, int) {}

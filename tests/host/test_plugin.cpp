@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sdk/gl.h"
 #include "sdk/xplm.h"
 #include "xpsim/scenario.h"
 #include "xpsim/sim.h"
@@ -74,6 +75,15 @@ TEST(Plugin, MenusWindowsAndMouseReachThePlugin) {
   xpsim::RunFrames(2);
   ASSERT_EQ(xpsim::DrawnTexts().size(), 1u);
   EXPECT_EQ(xpsim::DrawnTexts()[0].text, "fixture frames 2");
+  // Its GL calls bound to the host, not to the libGL it links: recorded, no context needed.
+  std::vector<xpsim::DrawnShape> shapes = xpsim::DrawnShapes();
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_EQ(shapes[0].mode, GL_QUADS);
+  ASSERT_EQ(shapes[0].vertices.size(), 4u);
+  EXPECT_EQ(shapes[0].vertices[0].x, 100);
+  EXPECT_EQ(shapes[0].vertices[2].y, 300);
+  EXPECT_EQ(shapes[0].vertices[0].color[1], 1.0f);
+  EXPECT_EQ(shapes[0].textureUnits, 0);
   EXPECT_TRUE(xpsim::MouseDown(150, 350));
   EXPECT_EQ(xpsim::GetValue("fixture/mouse", 0), xplm_MouseDown);
   EXPECT_EQ(xpsim::GetValue("fixture/mouse", 1), 150);
@@ -237,6 +247,10 @@ expect plugin signature xpsim.fixture
 expect dataref fixture/ticks 1
 expect dataref fixture/counter 30
 expect drawn "fixture frames 30" at 105 380
+click drawn "fixture frames 30"
+expect dataref fixture/mouse[0] 3
+expect dataref fixture/mouse[1] 106
+expect dataref fixture/mouse[2] 384
 expect log "fixture: enabled"
 pick menu "Plugins/Fixture/Poke"
 expect key xplm_key_otto_hdg count 1
@@ -278,6 +292,7 @@ TEST(Scenario, EachFailureSaysWhatWasExpectedAndSeen) {
        "expected sim/cockpit/autopilot/altitude = 4000 (+-10), saw 5000"},
       {"expect key otto_alt", "expected key stroke xplm_key_otto_alt, saw no key strokes"},
       {"expect drawn \"nothing like it\"", "expected text \"nothing like it\" in the last frame, saw"},
+      {"click drawn \"fixture frames\"", "expected text \"fixture frames\" drawn in the last frame to click, saw \"fixture frames"},
       {"expect log \"never written\"", "expected \"never written\" in Log.txt"},
       {"pick menu \"Plugins/Fixture/Absent\"", "no menu item \"Plugins/Fixture/Absent\" to pick; items: \"Plugins/Fixture\""},
       {"expect settings line \"Debug=1\"", "there is no XPOV.ini"},

@@ -327,3 +327,42 @@ TEST(StandardWidgets, WindowMayDestroyItselfFromItsCloseBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// Eats the click that raises its window, as a popup button does.
+int RaisesFirst(XPWidgetMessage m, XPWidgetID w, intptr_t p1, intptr_t p2) {
+  if (XPUSelectIfNeeded(m, w, p1, p2, 1)) return 1;
+  if (m == xpMsg_MouseDown) XPSetWidgetProperty(w, xpProperty_UserStart, 1);
+  return m == xpMsg_MouseDown ? 1 : 0;
+}
+
+TEST(Widgets, SelectIfNeededRaisesOnlyABuriedWindow) {
+  struct Case {
+    const char* what;
+    bool other, destroyOther;
+    bool eaten;
+  } cases[] = {
+      {"alone", false, false, false},
+      {"under another window", true, false, true},
+      {"under a window already destroyed", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xpsim::Reset();
+    XPWidgetID win = XPCreateWidget(100, 500, 600, 150, 1, "W", 1, nullptr, xpWidgetClass_MainWindow);
+    XPWidgetID box = XPCreateCustomWidget(110, 480, 200, 468, 1, "", 0, win, RaisesFirst);
+    if (c.other) {
+      XPLMWindowID other = XPLMCreateWindow(0, 100, 50, 0, 1, nullptr, nullptr, nullptr, nullptr);
+      if (c.destroyOther) XPLMDestroyWindow(other);
+    }
+    xpsim::MouseDown(150, 475);
+    xpsim::MouseUp(150, 475);
+    EXPECT_EQ(XPGetWidgetProperty(box, xpProperty_UserStart, nullptr), c.eaten ? 0 : 1);
+    xpsim::MouseDown(150, 475);  // in front now
+    EXPECT_EQ(XPGetWidgetProperty(box, xpProperty_UserStart, nullptr), 1);
+    EXPECT_TRUE(xpsim::Warnings().empty());
+  }
+}
+
+}  // namespace

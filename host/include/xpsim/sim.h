@@ -142,9 +142,52 @@ XPSIM_API std::vector<WindowInfo> Windows();  // in creation order
 XPSIM_API std::vector<DrawnText> DrawnTexts();  // of the last frame
 XPSIM_API std::vector<DrawnBox> DrawnBoxes();   // XPLMDrawTranslucentDarkBox, last frame
 XPSIM_API void SetScreenSize(int width, int height);  // default 1920 x 1080
-// Fixed font metrics: xplmFont_Basic and every other font are 7 pixels wide and 12 high.
+// Font metrics: xplmFont_Basic and every other font are 7 pixels wide and 12 high unless
+// set otherwise for a font id (until Reset).
 constexpr int kFontCharWidth = 7;
 constexpr int kFontCharHeight = 12;
+XPSIM_API void SetFontDimensions(int font, int width, int height);
+
+// ---- OpenGL and drawn elements: recorded per frame, not rendered ----------------------
+// libxpsim provides the OpenGL 1.x entry points the plugin calls (glBegin, glVertex2i,
+// glBitmap...): they come before libGL when the plugin's symbols are bound, so there is
+// no GL context to need. Calls outside a draw callback, an unclosed glBegin or an
+// unbalanced glPushClientAttrib at the end of a window's drawing are warnings.
+// XPLMDrawString and XPDrawElement leave the graphics state as X-Plane may: texturing
+// and blending on, alpha testing on, X-Plane's own texture bound.
+constexpr int kGeneralInterfaceTexture = 1;  // XPLMGetTexture(xplm_Tex_GeneralInterface)
+constexpr int kTextTexture = 2;              // what drawing text leaves bound
+struct DrawnVertex {
+  int x, y;
+  float s, t;       // texture coordinates
+  float color[4];   // the current colour, alpha included
+};
+struct DrawnShape {
+  void* window;
+  unsigned mode;     // GL_QUADS (7), GL_LINES (1), GL_LINE_STRIP (3), ...
+  int textureUnits;  // the graphics state at glBegin (XPLMSetGraphicsState)
+  bool alphaTesting;
+  bool blending;
+  int texture;       // bound to unit 0 at glBegin
+  std::vector<DrawnVertex> vertices;
+};
+struct DrawnBitmap {
+  void* window;
+  int x, y;          // raster position
+  float color[4];    // latched by glRasterPos, as OpenGL does
+  int width, height;
+  std::vector<std::string> rows;  // bottom row first, '1' for a set pixel, read with the
+                                  // unpack alignment in effect
+};
+struct DrawnElement {  // XPDrawElement
+  void* window;
+  int x1, y1, x2, y2;
+  int style;
+  int lit;
+};
+XPSIM_API std::vector<DrawnShape> DrawnShapes();      // last frame
+XPSIM_API std::vector<DrawnBitmap> DrawnBitmaps();    // last frame
+XPSIM_API std::vector<DrawnElement> DrawnElements();  // last frame
 
 // ---- Widgets -------------------------------------------------------------------------------
 struct WidgetInfo {
@@ -171,6 +214,8 @@ XPSIM_API std::vector<std::string> MenuItemPaths();  // every item, depth first
 XPSIM_API bool MouseDown(int x, int y);
 XPSIM_API bool MouseDrag(int x, int y);
 XPSIM_API bool MouseUp(int x, int y);
+// Moves the mouse without a button: what XPLMGetMouseLocation reports (hover).
+XPSIM_API void MoveMouse(int x, int y);
 
 // ---- The plugin ----------------------------------------------------------------------------------
 enum class PluginState { None, Loaded, Started, Enabled, Disabled, Stopped };
