@@ -5,7 +5,9 @@
 // word is <<TAG (unquoted) takes the following lines, up to a line that is just TAG, as
 // one more word (each line ends in a newline). The whole file is checked before any step
 // runs: an unknown step, an unterminated quote or block is a syntax error naming the
-// file and line.
+// file and line. "repeat <n>" ... "end" runs the steps between n times; the first failure
+// in it ends the repeat (the outermost one, when they nest), so a soak that breaks reports
+// once and the file goes on after its end.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -26,6 +28,7 @@ std::vector<StepInfo>& Registry() {
 struct Defaults {
   std::string profile = "xp12";
   int xplaneVersion = 0;
+  long repeatCount = 0;  // 0: each repeat as written
 };
 Defaults& TheDefaults() {
   static Defaults d;
@@ -103,12 +106,31 @@ const StepInfo* Match(const std::vector<std::string>& words, size_t& verbLength)
   return best;
 }
 
+enum class Kind { Plain, Repeat, End };
+
 struct Step {
   int line;
   std::string text;
   const StepInfo* info;
   std::vector<std::string> args;
+  Kind kind = Kind::Plain;
+  long count = 0;    // Repeat: how many times
+  size_t other = 0;  // Repeat: index of its End; End: index of its Repeat
 };
+
+struct Loop {
+  size_t repeat;  // index of the Repeat step
+  long total;
+  long done;
+};
+
+// "repeat <n>": the count, or -1 when the words are not a repeat with a count.
+long RepeatCount(const std::vector<std::string>& words) {
+  if (words.size() != 2 || words[0] != "repeat") return -1;
+  char* end = nullptr;
+  const long n = std::strtol(words[1].c_str(), &end, 10);
+  return words[1].empty() || *end || n < 0 ? -1 : n;
+}
 
 std::ostream& NullStream() {
   static std::ostream* null = new std::ostream(nullptr);
@@ -138,6 +160,8 @@ void SetScenarioDefaults(const std::string& profile, int xplaneVersion) {
   TheDefaults().profile = profile;
   TheDefaults().xplaneVersion = xplaneVersion;
 }
+
+void SetRepeatCount(long count) { TheDefaults().repeatCount = count < 0 ? 0 : count; }
 
 bool RequirePlugin(StepContext& ctx) {
   std::string error;
@@ -178,6 +202,7 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
 
   // Check the whole file first.
   std::vector<Step> steps;
+  std::vector<size_t> open;  // repeats not yet ended
   for (size_t i = 0; i < lines.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     std::vector<std::string> words;
@@ -206,6 +231,33 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
       words.back() = block;
       i = j;
     }
+    std::string text = lines[number - 1];
+    size_t a = text.find_first_not_of(" \t");
+    text = a == std::string::npos ? "" : text.substr(a);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (words[0] == "repeat" || (words[0] == "end" && words.size() == 1)) {
+      Step step{number, text, nullptr, {}};
+      if (words[0] == "repeat") {
+        step.kind = Kind::Repeat;
+        step.count = RepeatCount(words);
+        if (step.count < 0) {
+          out << path << ":" << number << ": syntax error: expected 'repeat <count>'\n";
+          return -1;
+        }
+        open.push_back(steps.size());
+      } else {
+        if (open.empty()) {
+          out << path << ":" << number << ": syntax error: 'end' without a repeat\n";
+          return -1;
+        }
+        step.kind = Kind::End;
+        step.other = open.back();
+        steps[open.back()].other = steps.size();
+        open.pop_back();
+      }
+      steps.push_back(std::move(step));
+      continue;
+    }
     size_t verbLength = 0;
     const StepInfo* info = Match(words, verbLength);
     if (!info) {
@@ -213,12 +265,13 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
           << (words.size() > 1 ? " " + words[1] : std::string()) << "'\n";
       return -1;
     }
-    std::string text = lines[number - 1];
-    size_t a = text.find_first_not_of(" \t");
-    text = a == std::string::npos ? "" : text.substr(a);
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
     steps.push_back({number, text, info,
                      std::vector<std::string>(words.begin() + static_cast<long>(verbLength), words.end())});
+  }
+
+  if (!open.empty()) {
+    out << path << ":" << steps[open.back()].line << ": syntax error: no 'end' ends the repeat\n";
+    return -1;
   }
 
   Reset(TheDefaults().profile);
@@ -226,7 +279,34 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
   if (narrate) out << "== " << path << " ==\n";
 
   int failures = 0;
-  for (const Step& step : steps) {
+  long ran = 0;
+  std::vector<Loop> loops;
+  for (size_t at = 0; at < steps.size(); ++at) {
+    const Step& step = steps[at];
+    if (step.kind == Kind::Repeat) {
+      const long total = TheDefaults().repeatCount ? TheDefaults().repeatCount : step.count;
+      if (total == 0) {
+        at = step.other;
+        continue;
+      }
+      loops.push_back({at, total, 0});
+      if (narrate) out << "  " << step.line << ": " << step.text << ": cycle 1 of " << total << "\n";
+      continue;
+    }
+    if (step.kind == Kind::End) {
+      Loop& loop = loops.back();
+      if (++loop.done < loop.total) {
+        at = loop.repeat;
+        if (narrate)
+          out << "  " << steps[at].line << ": " << steps[at].text << ": cycle " << loop.done + 1 << " of "
+              << loop.total << "\n";
+      } else {
+        if (narrate) out << "  " << step.line << ": end: " << loop.total << " cycles held\n";
+        loops.pop_back();
+      }
+      continue;
+    }
+    ++ran;
     StepContext ctx;
     ctx.file = path;
     ctx.line = step.line;
@@ -244,10 +324,20 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
     if (!held) {
       ++failures;
       if (ctx.error.empty()) ctx.error = "failed";
-      out << path << ":" << step.line << ": " << step.text << ": " << ctx.error << "\n";
+      out << path << ":" << step.line << ": " << step.text << ": " << ctx.error;
+      if (!loops.empty())
+        out << " (cycle " << loops.back().done + 1 << " of " << loops.back().total << ")";
+      out << "\n";
       if (ctx.fatal) {
         out << path << ": the rest of the file is not run\n";
         break;
+      }
+      if (!loops.empty()) {
+        const Step& outer = steps[loops.front().repeat];
+        out << path << ":" << outer.line << ": " << outer.text << ": stopped in cycle " << loops.front().done + 1
+            << " of " << loops.front().total << "\n";
+        at = outer.other;
+        loops.clear();
       }
     }
   }
@@ -261,7 +351,7 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
   if (failures)
     out << path << ": " << failures << " failed\n";
   else
-    out << path << ": all " << steps.size() << " steps held\n";
+    out << path << ": all " << ran << " steps held\n";
   return failures;
 }
 
