@@ -442,6 +442,8 @@ Leaks& TheLeaks() {
 
 TEST(Scenario, ExpectFlatFailsWhileAThreadOrADescriptorOutlivesTheBaseline) {
   TheLeaks();
+  // A sanitizer runtime starts a helper thread of its own with the first thread made.
+  std::thread([] {}).join();
   std::string out;
   EXPECT_EQ(RunText("run 1\n"
                     "baseline\n"
