@@ -10,8 +10,10 @@ endfunction()
 
 # A GoogleTest executable registered with ctest.
 #   xpov_unit_test(NAME test_x SOURCES a.cpp b.cpp DEPS xpov_core xpsim)
-find_package(GTest REQUIRED)
-include(GoogleTest)
+if(NOT XPOV_ONLY_PLUGIN)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 function(xpov_unit_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})

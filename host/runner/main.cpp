@@ -17,7 +17,7 @@ namespace {
 
 void Usage(std::ostream& out) {
   out << "usage: xpov-sim [--narrate] [--plugin PATH] [--profile xp12|xp11|legacy] [--version N]\n"
-         "                [--no-vbus] [--keep-root] scenario.scn...\n"
+         "                [--no-vbus] [--keep-root] [--repeat N] scenario.scn...\n"
          "\n"
          "Runs each scenario in a fresh simulated X-Plane with the plugin installed in a\n"
          "temporary X-Plane folder. Exit status 0 when every expectation held.\n"
@@ -30,11 +30,15 @@ void Usage(std::ostream& out) {
          "                12100 for xp12, 11550 for xp11 and legacy)\n"
          "  --no-vbus      do not offer the virtual HID bus (also XPOV_SIM_NO_VBUS=1)\n"
          "  --keep-root    keep the temporary X-Plane folders (also XPSIM_KEEP_ROOT=1)\n"
+         "  --repeat N     run every repeat block N times instead of its own count\n"
          "\n"
          "Scenario format: one step per line, '#' starts a comment, \"quotes\" keep blanks\n"
          "(escapes \\n \\t \\\" \\\\). A step ending in <<TAG takes the next lines up to a line\n"
          "TAG as its last word. The plugin is loaded, started and enabled by the first step\n"
          "that needs it, unless the scenario does so itself.\n"
+         "\n"
+         "  repeat <n> ... end   runs the steps between n times (blocks nest); the first\n"
+         "                failure in it ends the repeat and names the cycle\n"
          "\n"
          "Steps:\n";
   for (const xpsim::StepInfo& s : xpsim::RegisteredSteps()) {
@@ -81,6 +85,15 @@ int main(int argc, char** argv) {
         std::cerr << "xpov-sim: --version needs a positive number, not '" << v << "'\n";
         return 2;
       }
+    } else if (a == "--repeat") {
+      char* end = nullptr;
+      const char* v = value("--repeat");
+      const long n = std::strtol(v, &end, 10);
+      if (!*v || *end || n <= 0) {
+        std::cerr << "xpov-sim: --repeat needs a positive number, not '" << v << "'\n";
+        return 2;
+      }
+      xpsim::SetRepeatCount(n);
     } else if (a == "--no-vbus") {
       vbus = false;
     } else if (a == "--keep-root") {

@@ -5,7 +5,9 @@
 // word is <<TAG (unquoted) takes the following lines, up to a line that is just TAG, as
 // one more word (each line ends in a newline). The whole file is checked before any step
 // runs: an unknown step, an unterminated quote or block is a syntax error naming the
-// file and line.
+// file and line. "repeat <n>" ... "end" runs the steps between n times; the first failure
+// in it ends the repeat (the outermost one, when they nest), so a soak that breaks reports
+// once and the file goes on after its end.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -26,6 +28,7 @@ std::vector<StepInfo>& Registry() {
 struct Defaults {
   std::string profile = "xp12";
   int xplaneVersion = 0;
+  long repeatCount = 0;  // 0: each repeat as written
 };
 Defaults& TheDefaults() {
   static Defaults d;
@@ -103,6 +106,118 @@ const StepInfo* Match(const std::vector<std::string>& words, size_t& verbLength)
   return best;
 }
 
+enum class Kind { Plain, Repeat, End };
+
+struct Step : ScenarioStep {
+  Kind kind = Kind::Plain;
+  long count = 0;    // Repeat: how many times
+  size_t other = 0;  // Repeat: index of its End; End: index of its Repeat
+};
+
+struct Loop {
+  size_t repeat;  // index of the Repeat step
+  long total;
+  long done;
+};
+
+// "repeat <n>": the count, or -1 when the words are not a repeat with a count.
+long RepeatCount(const std::vector<std::string>& words) {
+  if (words.size() != 2 || words[0] != "repeat") return -1;
+  char* end = nullptr;
+  const long n = std::strtol(words[1].c_str(), &end, 10);
+  return words[1].empty() || *end || n < 0 ? -1 : n;
+}
+
+// Checks a whole scenario text into steps, repeat blocks matched; false on a syntax
+// error, printed with path and line.
+bool ParseSteps(const std::string& path, std::istream& in, std::vector<Step>& steps,
+                std::ostream& out) {
+  steps.clear();
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+
+  std::vector<size_t> open;  // repeats not yet ended
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    std::vector<std::string> words;
+    std::vector<bool> quoted;
+    if (!Split(lines[i], words, quoted)) {
+      out << path << ":" << number << ": syntax error: unterminated quote\n";
+      return false;
+    }
+    if (words.empty()) continue;
+    if (!quoted.back() && words.back().size() > 2 && words.back().rfind("<<", 0) == 0) {
+      const std::string tag = words.back().substr(2);
+      std::string block;
+      size_t j = i + 1;
+      for (; j < lines.size(); ++j) {
+        std::string l = lines[j];
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        size_t a = l.find_first_not_of(" \t"), b = l.find_last_not_of(" \t");
+        if (a != std::string::npos && l.substr(a, b - a + 1) == tag) break;
+        block += l + "\n";
+      }
+      if (j == lines.size()) {
+        out << path << ":" << number << ": syntax error: no line '" << tag
+            << "' ends the block\n";
+        return false;
+      }
+      words.back() = block;
+      i = j;
+    }
+    std::string text = lines[number - 1];
+    size_t a = text.find_first_not_of(" \t");
+    text = a == std::string::npos ? "" : text.substr(a);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (words[0] == "repeat" || (words[0] == "end" && words.size() == 1)) {
+      Step step;
+      step.line = number;
+      step.text = text;
+      step.info = nullptr;
+      if (words[0] == "repeat") {
+        step.kind = Kind::Repeat;
+        step.count = RepeatCount(words);
+        if (step.count < 0) {
+          out << path << ":" << number << ": syntax error: expected 'repeat <count>'\n";
+          return false;
+        }
+        open.push_back(steps.size());
+      } else {
+        if (open.empty()) {
+          out << path << ":" << number << ": syntax error: 'end' without a repeat\n";
+          return false;
+        }
+        step.kind = Kind::End;
+        step.other = open.back();
+        steps[open.back()].other = steps.size();
+        open.pop_back();
+      }
+      steps.push_back(std::move(step));
+      continue;
+    }
+    size_t verbLength = 0;
+    const StepInfo* info = Match(words, verbLength);
+    if (!info) {
+      out << path << ":" << number << ": syntax error: unknown step '" << words[0]
+          << (words.size() > 1 ? " " + words[1] : std::string()) << "'\n";
+      return false;
+    }
+    Step step;
+    step.line = number;
+    step.text = text;
+    step.info = info;
+    step.args.assign(words.begin() + static_cast<long>(verbLength), words.end());
+    steps.push_back(std::move(step));
+  }
+
+  if (!open.empty()) {
+    out << path << ":" << steps[open.back()].line << ": syntax error: no 'end' ends the repeat\n";
+    return false;
+  }
+
+  return true;
+}
+
 std::ostream& NullStream() {
   static std::ostream* null = new std::ostream(nullptr);
   return *null;
@@ -131,6 +246,8 @@ void SetScenarioDefaults(const std::string& profile, int xplaneVersion) {
   TheDefaults().profile = profile;
   TheDefaults().xplaneVersion = xplaneVersion;
 }
+
+void SetRepeatCount(long count) { TheDefaults().repeatCount = count < 0 ? 0 : count; }
 
 bool RequirePlugin(StepContext& ctx) {
   std::string error;
@@ -162,52 +279,11 @@ bool ParseNumber(StepContext& ctx, const std::string& word, double& value) {
 
 bool ParseScenario(const std::string& path, std::istream& in, std::vector<ScenarioStep>& steps,
                    std::ostream& out) {
+  std::vector<Step> parsed;
   steps.clear();
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const int number = static_cast<int>(i) + 1;
-    std::vector<std::string> words;
-    std::vector<bool> quoted;
-    if (!Split(lines[i], words, quoted)) {
-      out << path << ":" << number << ": syntax error: unterminated quote\n";
-      return false;
-    }
-    if (words.empty()) continue;
-    if (!quoted.back() && words.back().size() > 2 && words.back().rfind("<<", 0) == 0) {
-      const std::string tag = words.back().substr(2);
-      std::string block;
-      size_t j = i + 1;
-      for (; j < lines.size(); ++j) {
-        std::string l = lines[j];
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        size_t a = l.find_first_not_of(" \t"), b = l.find_last_not_of(" \t");
-        if (a != std::string::npos && l.substr(a, b - a + 1) == tag) break;
-        block += l + "\n";
-      }
-      if (j == lines.size()) {
-        out << path << ":" << number << ": syntax error: no line '" << tag
-            << "' ends the block\n";
-        return false;
-      }
-      words.back() = block;
-      i = j;
-    }
-    size_t verbLength = 0;
-    const StepInfo* info = Match(words, verbLength);
-    if (!info) {
-      out << path << ":" << number << ": syntax error: unknown step '" << words[0]
-          << (words.size() > 1 ? " " + words[1] : std::string()) << "'\n";
-      return false;
-    }
-    std::string text = lines[number - 1];
-    size_t a = text.find_first_not_of(" \t");
-    text = a == std::string::npos ? "" : text.substr(a);
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    steps.push_back({number, text, info,
-                     std::vector<std::string>(words.begin() + static_cast<long>(verbLength), words.end())});
-  }
+  if (!ParseSteps(path, in, parsed, out)) return false;
+  for (const Step& step : parsed)
+    if (step.kind == Kind::Plain) steps.push_back(step);
   return true;
 }
 
@@ -218,15 +294,42 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
     return -1;
   }
   // Check the whole file first.
-  std::vector<ScenarioStep> steps;
-  if (!ParseScenario(path, in, steps, out)) return -1;
+  std::vector<Step> steps;
+  if (!ParseSteps(path, in, steps, out)) return -1;
 
   Reset(TheDefaults().profile);
   if (TheDefaults().xplaneVersion) SetVersions(TheDefaults().xplaneVersion);
   if (narrate) out << "== " << path << " ==\n";
 
   int failures = 0;
-  for (const ScenarioStep& step : steps) {
+  long ran = 0;
+  std::vector<Loop> loops;
+  for (size_t at = 0; at < steps.size(); ++at) {
+    const Step& step = steps[at];
+    if (step.kind == Kind::Repeat) {
+      const long total = TheDefaults().repeatCount ? TheDefaults().repeatCount : step.count;
+      if (total == 0) {
+        at = step.other;
+        continue;
+      }
+      loops.push_back({at, total, 0});
+      if (narrate) out << "  " << step.line << ": " << step.text << ": cycle 1 of " << total << "\n";
+      continue;
+    }
+    if (step.kind == Kind::End) {
+      Loop& loop = loops.back();
+      if (++loop.done < loop.total) {
+        at = loop.repeat;
+        if (narrate)
+          out << "  " << steps[at].line << ": " << steps[at].text << ": cycle " << loop.done + 1 << " of "
+              << loop.total << "\n";
+      } else {
+        if (narrate) out << "  " << step.line << ": end: " << loop.total << " cycles held\n";
+        loops.pop_back();
+      }
+      continue;
+    }
+    ++ran;
     StepContext ctx;
     ctx.file = path;
     ctx.line = step.line;
@@ -244,10 +347,20 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
     if (!held) {
       ++failures;
       if (ctx.error.empty()) ctx.error = "failed";
-      out << path << ":" << step.line << ": " << step.text << ": " << ctx.error << "\n";
+      out << path << ":" << step.line << ": " << step.text << ": " << ctx.error;
+      if (!loops.empty())
+        out << " (cycle " << loops.back().done + 1 << " of " << loops.back().total << ")";
+      out << "\n";
       if (ctx.fatal) {
         out << path << ": the rest of the file is not run\n";
         break;
+      }
+      if (!loops.empty()) {
+        const Step& outer = steps[loops.front().repeat];
+        out << path << ":" << outer.line << ": " << outer.text << ": stopped in cycle " << loops.front().done + 1
+            << " of " << loops.front().total << "\n";
+        at = outer.other;
+        loops.clear();
       }
     }
   }
@@ -261,7 +374,7 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
   if (failures)
     out << path << ": " << failures << " failed\n";
   else
-    out << path << ": all " << steps.size() << " steps held\n";
+    out << path << ": all " << ran << " steps held\n";
   return failures;
 }
 

@@ -261,8 +261,8 @@ void RegisterBusSteps() {
     SendRaw(unit, bytes);
     return Handed(ctx, unit);
   });
-  Step("repeat", "repeat <unit> <reports>   (the present switches and levers sent again, as while held)", [](StepContext& ctx) {
-    return InputStep(ctx, "repeat <unit> <reports>", 1, [&](const std::string& unit) {
+  Step("resend", "resend <unit> <reports>   (the present switches and levers sent again, as while held)", [](StepContext& ctx) {
+    return InputStep(ctx, "resend <unit> <reports>", 1, [&](const std::string& unit) {
       int n = 0;
       if (!ParseInt(ctx.args[0], n)) throw std::invalid_argument("number of reports expected, saw " + ctx.args[0]);
       RepeatInput(unit, n);

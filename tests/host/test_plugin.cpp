@@ -4,9 +4,15 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "sdk/gl.h"
 #include "sdk/xplm.h"
@@ -329,6 +335,166 @@ TEST(Scenario, HostWarningsFailTheScenario) {
   std::string out;
   EXPECT_EQ(RunText("test junk handle\n", out), 1);
   EXPECT_NE(out.find("host warning: XPLMGetDatai with a handle that is not a dataref"), std::string::npos) << out;
+}
+
+// ---- Repeats and the process's own counts ----------------------------------------------
+
+TEST(Scenario, RepeatRunsItsStepsThatManyTimesAndBlocksNest) {
+  std::string out;
+  EXPECT_EQ(RunText("start\n"
+                    "set dataref fixture/counter 0\n"
+                    "repeat 3\n"
+                    "  run 1 frames\n"
+                    "  repeat 2\n"
+                    "    run 1 frames\n"
+                    "  end\n"
+                    "end\n"
+                    "repeat 0\n"
+                    "  run 100 frames\n"
+                    "end\n"
+                    "expect dataref fixture/counter 9\n",
+                    out),
+            0)
+      << out;
+  // Steps run, not steps written: 2 + 3 * (1 + 2) + 1.
+  EXPECT_NE(out.find("all 12 steps held"), std::string::npos) << out;
+}
+
+TEST(Scenario, TheFirstFailureInARepeatNamesItsCycleAndEndsTheRepeat) {
+  std::string out;
+  EXPECT_EQ(RunText("start\n"
+                    "set dataref fixture/counter 0\n"
+                    "repeat 5\n"
+                    "  repeat 2\n"
+                    "    run 1 frames\n"
+                    "  end\n"
+                    "  expect dataref fixture/counter 2 2.5\n"
+                    "end\n"
+                    "expect dataref fixture/counter 6\n",
+                    out),
+            1)
+      << out;
+  EXPECT_NE(out.find("case.scn:7: expect dataref fixture/counter 2 2.5: expected fixture/counter = 2 (+-2.5), "
+                     "saw 6 (cycle 3 of 5)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("case.scn:3: repeat 5: stopped in cycle 3 of 5"), std::string::npos) << out;
+  // The steps after the repeat's end still ran: the counter stayed at 6 and held.
+  EXPECT_EQ(out.find("case.scn:9:"), std::string::npos) << out;
+  EXPECT_NE(out.find("1 failed"), std::string::npos) << out;
+}
+
+TEST(Scenario, RepeatWithoutCountOrEndIsASyntaxError) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"repeat\nrun 1\nend\n", "case.scn:1: syntax error: expected 'repeat <count>'"},
+      {"repeat many\nend\n", "case.scn:1: syntax error: expected 'repeat <count>'"},
+      {"repeat -2\nend\n", "case.scn:1: syntax error: expected 'repeat <count>'"},
+      {"run 1\nend\n", "case.scn:2: syntax error: 'end' without a repeat"},
+      {"repeat 2\nrun 1\nrepeat 3\nend\n", "case.scn:1: syntax error: no 'end' ends the repeat"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunText(c.text, out), -1) << c.text;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::None);
+  }
+}
+
+TEST(Scenario, ARepeatCountSetForTheRunReplacesTheWrittenOnes) {
+  std::string out;
+  xpsim::SetRepeatCount(4);
+  const int failures = RunText("start\nset dataref fixture/counter 0\nrepeat 1000\nrun 1 frames\nend\n"
+                               "expect dataref fixture/counter 4\n",
+                               out);
+  xpsim::SetRepeatCount(0);
+  EXPECT_EQ(failures, 0) << out;
+  EXPECT_NE(out.find("all 7 steps held"), std::string::npos) << out;
+}
+
+// Steps that hold a thread or a descriptor, standing in for a plugin that leaks one.
+struct Leaks {
+  std::mutex mu;
+  std::condition_variable wake;
+  bool release = false;
+  std::vector<std::thread> threads;
+  std::vector<int> fds;
+};
+Leaks& TheLeaks() {
+  static Leaks* leaks = [] {
+    auto* l = new Leaks;
+    xpsim::RegisterStep("test hold thread", "test hold thread", [l](xpsim::StepContext&) {
+      std::lock_guard<std::mutex> lock(l->mu);
+      l->release = false;
+      l->threads.emplace_back([l] {
+        std::unique_lock<std::mutex> wait(l->mu);
+        l->wake.wait(wait, [l] { return l->release; });
+      });
+      return true;
+    });
+    xpsim::RegisterStep("test hold fd", "test hold fd", [l](xpsim::StepContext&) {
+      l->fds.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+      return l->fds.back() >= 0;
+    });
+    xpsim::RegisterStep("test let go", "test let go", [l](xpsim::StepContext&) {
+      {
+        std::lock_guard<std::mutex> lock(l->mu);
+        l->release = true;
+      }
+      l->wake.notify_all();
+      for (std::thread& t : l->threads) t.join();
+      l->threads.clear();
+      for (int fd : l->fds) ::close(fd);
+      l->fds.clear();
+      return true;
+    });
+    return l;
+  }();
+  return *leaks;
+}
+
+TEST(Scenario, ExpectFlatFailsWhileAThreadOrADescriptorOutlivesTheBaseline) {
+  TheLeaks();
+  // A sanitizer runtime starts a helper thread of its own with the first thread made.
+  std::thread([] {}).join();
+  std::string out;
+  EXPECT_EQ(RunText("run 1\n"
+                    "baseline\n"
+                    "expect flat\n"
+                    "test hold thread\n"
+                    "expect flat\n"
+                    "test let go\n"
+                    "expect flat\n"
+                    "test hold fd\n"
+                    "expect flat\n"
+                    "test let go\n"
+                    "expect flat\n",
+                    out, true),
+            2)
+      << out;
+  EXPECT_NE(out.find("case.scn:5: expect flat: expected at most "), std::string::npos) << out;
+  EXPECT_NE(out.find(" threads as at the baseline, saw "), std::string::npos) << out;
+  EXPECT_NE(out.find("case.scn:9: expect flat: expected at most "), std::string::npos) << out;
+  EXPECT_NE(out.find(" file descriptors as at the baseline, saw "), std::string::npos) << out;
+  EXPECT_EQ(out.find("case.scn:7:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("case.scn:11:"), std::string::npos) << out;
+}
+
+TEST(Scenario, ThreadAndDescriptorLimitsAreCountedNow) {
+  TheLeaks();
+  std::string out;
+  EXPECT_EQ(RunText("run 1\nexpect threads <= 1000\nexpect fds <= 1000\n", out), 0) << out;
+  EXPECT_EQ(RunText("run 1\nexpect threads <= 0\n", out), 1) << out;
+  EXPECT_NE(out.find("expect threads <= 0: expected at most 0 threads, saw "), std::string::npos) << out;
+  EXPECT_EQ(RunText("run 1\nexpect fds <= 0\n", out), 1) << out;
+  EXPECT_NE(out.find("expected at most 0 file descriptors, saw "), std::string::npos) << out;
+  EXPECT_EQ(RunText("run 1\nexpect fds 3\n", out), 1) << out;
+  EXPECT_NE(out.find("usage: expect threads|fds <= <n>"), std::string::npos) << out;
+  // A baseline holds for its own file only.
+  EXPECT_EQ(RunText("expect flat\n", out), 1) << out;
+  EXPECT_NE(out.find("no baseline step came before in this file"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ int ShrinkUeventSockets() {
   return shrunk;
 }
 
+bool gRuleInForce = false;  // set once by the suite's set-up
+
 class KernelUdevd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -83,10 +85,23 @@ class KernelUdevd : public ::testing::Test {
     ::mkdir("/etc/udev/rules.d", 0755);
     std::ofstream("/etc/udev/rules.d/70-xpov-rig.rules") << rule;
     std::system("udevadm control --reload-rules");
+    // The tests measure when notices come, so the rule must be in force before they
+    // start: a module plugged in now must get its mode (a udevd that had loaded its rules
+    // just before the file was written may not have it yet).
+    if (auto probe = Module::Plug(*rig::FindModel("OV-S8"), kVendor, rig::PortName(63))) {
+      const std::string node = probe->node();
+      gRuleInForce = !node.empty() && rig::WaitFor([&] {
+        if (OpenableByNobody(node)) return true;
+        std::system("udevadm control --reload-rules 2>/dev/null");
+        return false;
+      });
+    }
+    std::system("udevadm settle 2>/dev/null");  // the probe's removal, before any test
   }
   void SetUp() override {
     if (!std::getenv("XPOV_RIG_UDEVD")) GTEST_SKIP() << "run by run-rig with udevd";
     ASSERT_EQ(::access("/run/udev/control", F_OK), 0) << "udevd is not running";
+    ASSERT_TRUE(gRuleInForce) << "udevd never gave a module the rig rule's mode";
   }
   Module& plug(const char* model, int port) {
     modules_.push_back(Module::Plug(*rig::FindModel(model), kVendor, rig::PortName(port)));

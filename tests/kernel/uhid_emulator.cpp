@@ -201,12 +201,14 @@ void Module::Serve() {
     }
     if (reply->type != 0) WriteEvent(fd_, *reply);
   }
+  // Under the lock: input() writes to fd_ under it, and must never write to a closed (or
+  // reused) descriptor.
+  std::lock_guard<std::mutex> lock(mutex_);
+  plugged_ = false;
   std::memset(ev.get(), 0, sizeof *ev);
   ev->type = UHID_DESTROY;
   WriteEvent(fd_, *ev);
   ::close(fd_);
-  std::lock_guard<std::mutex> lock(mutex_);
-  plugged_ = false;
   fd_ = -1;
 }
 

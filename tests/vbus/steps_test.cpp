@@ -140,7 +140,7 @@ TEST_F(StepsTest, InputStepsHandTheirReportToTheReader) {
   EXPECT_EQ(last, (std::vector<uint8_t>{1, 0x02}));
   EXPECT_EQ(reads.load(), 5);
   // A raw report leaves the unit's state alone: repeated reports carry switch 1 again.
-  EXPECT_TRUE(RunStep("repeat OV-B8 1 3").ok);
+  EXPECT_TRUE(RunStep("resend OV-B8 1 3").ok);
   EXPECT_EQ(reads.load(), 8);
   EXPECT_EQ(last, (std::vector<uint8_t>{1, 0x01}));
 
@@ -158,7 +158,7 @@ TEST_F(StepsTest, InputStepsHandTheirReportToTheReader) {
       {"press OV-B8 1 x", "button number"}, {"switch OV-B8 1 2 maybe", "on or off"},
       {"turn OV-KB12 1 E 1", "no knob"},    {"lever OV-TL6 1 A 300", "0 to 255"},
       {"raw OV-B8 1 0g", "hex bytes"},      {"press OV-B8 7 1", "no unit OV-B8 7"},
-      {"repeat OV-B8 1", "usage"},          {"repeat OV-B8 1 0", "at least one report"},
+      {"resend OV-B8 1", "usage"},          {"resend OV-B8 1 0", "at least one report"},
   };
   for (const auto& b : kBad) {
     const Outcome o = RunStep(b.line);

@@ -69,6 +69,9 @@ XPSIM_API int RunScenarioFile(const std::string& path, std::ostream& out, bool n
 // What every scenario file starts with (the runner's --profile and --version); a
 // version of 0 keeps the host's default.
 XPSIM_API void SetScenarioDefaults(const std::string& profile, int xplaneVersion);
+// Makes every "repeat" block run this many times instead of its own count (a shorter or
+// longer soak from the same file); 0 goes back to the counts as written.
+XPSIM_API void SetRepeatCount(long count);
 
 // For steps that need the plugin running: loads, starts and enables it the first time
 // (see xpsim::EnsurePluginEnabled). On failure sets ctx.error and ctx.fatal.
