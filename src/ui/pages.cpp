@@ -1,5 +1,7 @@
 #include "ui/pages.h"
 
+#include "ui/choice_lists.h"
+
 #include <strings.h>
 
 #include <cmath>
@@ -15,40 +17,19 @@
 #include "settings/store.h"
 #include "settings/unit_settings.h"
 #include "ui/assign_window.h"
+#include "ui/choice_lists.h"
 #include "ui/popup_button.h"
 
 namespace xpov {
 
-// STAND-IN: short lists, in the full lists' order, until the choice lists
-// (src/ui/choice_lists.h) are merged; this one function then returns theirs.
 std::string ChoiceListFor(ChoiceKind kind) {
-  switch (kind) {
-    case ChoiceKind::Button:
-      return "No Selection;AP_MASTER;AP_DISENGAGE;AP_AUTOTHROTTLE;AP_LNAV;AP_ALT_HOLD;"
-             "AP_APPR_HOLD;AP_IAS_MACH_SEL;AP_BC_HOLD;AP_HDG_HOLD;ENG_1_START;BATTERY_MASTER;"
-             "LANDING_LTS;NAV_LTS;BEACON_LTS;PITOT_HEAT;PARKING_BRAKE;XPDR_IDENT;";
-    case ChoiceKind::Switch:
-      return "No Selection;AP_MASTER;AP_DISENGAGE;AP_HDG_HOLD;BATTERY_MASTER;LANDING_LTS;"
-             "NAV_LTS;BEACON_LTS;TAXI_LTS;PITOT_HEAT;PARKING_BRAKE;";
-    case ChoiceKind::RadioEncoder:
-      return "No Selection;ALTIMETER;AP_HEADING_ADJ;COM1_ACTIVE;COM1_STANDBY;COM2_ACTIVE;"
-             "COM2_STANDBY;NAV1_ACTIVE;NAV1_STANDBY;NAV2_ACTIVE;NAV2_STANDBY;XPDR;";
-    case ChoiceKind::DualRadioEncoder:
-      return "No Selection;ALTIMETER;COM1_DUAL;COM2_DUAL;NAV1_DUAL;NAV2_DUAL;XPDR;";
-    case ChoiceKind::PanelEncoder:
-      return "No Selection;ALTIMETER;AP_ALTITUDE_ADJ;AP_NAV_COURSE_ADJ;AP_HEADING_ADJ;"
-             "AP_SPEED_ADJ;AP_VERT_SPEED_ADJ;ELEV_TRIM;RUDDER_TRIM;";
-    case ChoiceKind::Lever:
-      return "No Selection;ENG_1_THROTTLE;ENG_1_MIXTURE;ENG_1_PROP_PITCH;ENG_2_THROTTLE;"
-             "ENG_2_MIXTURE;ENG_2_PROP_PITCH;FLAPS;SPEED_BRAKE;";
-    case ChoiceKind::Wheel:
-      return "AILERON_TRIM;ELEV_TRIM;ROTOR_TRIM;RUDDER_TRIM";
-    case ChoiceKind::GearLever:
-      return "LANDING_GEAR;WATER_RUDDER;";
-    case ChoiceKind::FlapSwitch:
-      return "FLAPS_UP_DOWN;";
-  }
-  return "No Selection;";
+  static constexpr ChoiceList kLists[kChoiceKinds] = {
+      ChoiceList::Button,       ChoiceList::Switch, ChoiceList::RadioEncoder,
+      ChoiceList::DualRadioEncoder, ChoiceList::PanelEncoder, ChoiceList::Lever,
+      ChoiceList::Wheel,        ChoiceList::GearLever, ChoiceList::FlapSwitch,
+  };
+  const int k = static_cast<int>(kind);
+  return ChoiceListText(k >= 0 && k < kChoiceKinds ? kLists[k] : ChoiceList::None);
 }
 
 namespace {
