@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
 
   int status = 0;
   for (const std::string& f : files) {
+    // Every file starts with no module plugged in, as it starts with a fresh X-Plane.
+    xpsim::ResetBus();
+    xpsim::SetVirtualBusOffered(vbus);
     int failures = xpsim::RunScenarioFile(f, std::cout, narrate);
     if (failures < 0) status = 2;
     else if (failures > 0 && status == 0) status = 1;
