@@ -351,6 +351,18 @@ void Register() {
     // Compare line by line, so CRLF and a missing last newline do not matter.
     return Lines(text) == Lines(ctx.args[0]) || Fail(ctx, "expected XPOV.ini to be " + Q(ctx.args[0]) + ", saw " + Q(text));
   });
+  RegisterStep("show settings", "show settings   (when narrating: what XPOV.ini holds now)", [](StepContext& ctx) {
+    if (!Count(ctx, 0, 0)) return false;
+    bool exists = false;
+    const std::string text = ReadFile(SettingsPath(), exists);
+    if (!exists) {
+      *ctx.out << "  XPOV.ini: none\n";
+      return true;
+    }
+    *ctx.out << "  XPOV.ini:\n";
+    for (const std::string& line : Lines(text)) *ctx.out << "    " << line << "\n";
+    return true;
+  });
   RegisterStep("expect no settings", "expect no settings   (no XPOV.ini)", [](StepContext& ctx) {
     if (!Count(ctx, 0, 0)) return false;
     bool exists = false;
