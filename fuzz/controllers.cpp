@@ -2,8 +2,8 @@
 // settings values as the unit's section could hold them, fed input reports through its
 // model's decoder and the input callback, with simulator state changing underneath
 // (power, any dataref, NaN and huge values included). Checked: DecodeReport keeps to its
-// capacity and its count, the event queue hands on what was found, and the simulator saw
-// no misuse of its SDK.
+// capacity and its count, the event queue never overfills and a drain hands on every
+// queued event, no controller throws, and the simulator saw no misuse of its SDK.
 #include <unistd.h>
 
 #include <climits>
@@ -27,7 +27,6 @@
 #include "controllers/unit_config.h"
 #include "device/models.h"
 #include "fuzz_check.h"
-#include "settings/store.h"
 #include "settings/unit_settings.h"
 #include "xpsim/sim.h"
 
@@ -129,7 +128,7 @@ void FreshControllers(bool fresh) {
   EventQueue().discardAll();
 }
 
-// One input report of that unit through its model's decoder and the input callback.
+// One input report of the model through its decoder: the record a reader thread hands on.
 void Report(const ControllerModel& row, Bytes& in, uint8_t* record) {
   const int modelRow = device::ModelRowOfCode(row.code);
   FUZZ_CHECK(modelRow >= 0, "%s has no device row", row.name);
