@@ -276,7 +276,7 @@ int OnSliderMoved(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_t
     const int s = static_cast<int>(position);
     char stored[32];
     if (row->percent)
-      snprintf(stored, sizeof stored, "%1.2f", s * 0.01);
+      FormatFixed(s * 0.01, 1, 2, stored, sizeof stored);  // "%1.2f" in any locale
     else
       snprintf(stored, sizeof stored, "%d", s);
     WriteSetting(kSettingsFile, w.section.c_str(), row->key.c_str(), stored);
@@ -303,22 +303,14 @@ int MatchingItem(const std::string& list, const char* value) {
 }
 
 bool ListItem(const std::string& list, intptr_t index, std::string* item) {
-  if (index < 0) return false;
-  size_t start = 0;
-  for (intptr_t i = 0; i < index; ++i) {
-    const size_t end = list.find(';', start);
-    if (end == std::string::npos) return false;
-    start = end + 1;
-  }
-  // A ";" that ends the list starts no item.
-  if (start >= list.size() && (index > 0 || list.empty())) return false;
-  const size_t end = list.find(';', start);
-  *item = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::optional<std::string> text = ChoiceText(list, static_cast<int>(index));
+  if (!text || index != static_cast<int>(index)) return false;
+  *item = *text;
   return true;
 }
 
 int PercentOf(const char* stored) {
-  const double value = strtod(stored, nullptr);
+  const double value = ParseLeadingDouble(stored);
   if (!std::isfinite(value)) return 0;
   // The stored text has two decimals; 0.29 * 100 is 28.999... in binary and must stay 29.
   const double scaled = value * 100.0;

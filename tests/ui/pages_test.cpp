@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/scoped_locale.h"
 #include "bindings/catalogue.h"
 #include "controllers/autopilot_panel.h"
 #include "controllers/gear_throttle.h"
@@ -513,6 +514,15 @@ TEST(PageText, PercentOf) {
                         {"-1.0", -100}, {"1.5", 150}, {"abc", 0}, {"", 0}, {"0.57", 57},
                         {"0.58", 58}, {"nan", 0}, {"1e999", 0}};
   for (const Case& c : cases) EXPECT_EQ(PercentOf(c.stored), c.percent) << c.stored;
+}
+
+// Another plugin may switch the process to a comma locale: the stored points keep their
+// '.', both ways.
+TEST(PageText, PercentsIgnoreTheProcessLocale) {
+  xpov::testing::ScopedLocale comma("de_DE", "UTF-8");
+  ASSERT_TRUE(comma.active());
+  EXPECT_EQ(PercentOf("0.29"), 29);
+  EXPECT_EQ(PercentOf("1.00"), 100);
 }
 
 }  // namespace
