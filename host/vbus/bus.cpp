@@ -15,6 +15,7 @@
 
 #include "device/hid/vbus_abi.h"
 #include "models.h"
+#include "unit_view.h"
 #include "xpsim/vbus.h"
 
 namespace xpsim {
@@ -449,6 +450,26 @@ const XPOVVbusApi kApi = {
 };
 
 }  // namespace
+
+std::vector<UnitView> ViewUnits() {
+  Bus& bus = TheBus();
+  std::lock_guard lock(bus.mu);
+  std::vector<UnitView> views;
+  for (auto& d : bus.devices) {
+    UnitView v;
+    v.name = d->name;
+    v.model = d->model;
+    v.vendorId = d->vendorId;
+    v.productId = d->productId;
+    v.present = d->present;
+    std::memcpy(v.bits, d->bits, sizeof v.bits);
+    std::memcpy(v.levers, d->levers, sizeof v.levers);
+    v.last = d->last;
+    views.push_back(std::move(v));
+  }
+  return views;
+}
+
 }  // namespace vbus
 
 // ---- test-side operations ---------------------------------------------------------------
