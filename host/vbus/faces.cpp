@@ -53,7 +53,7 @@ constexpr Rgba kLeverHandles[6] = {{44, 44, 48}, {44, 44, 48}, {50, 84, 200}, {5
 
 // A lit segment or LED's unlit self: faint, so the digit's shape still shows.
 Rgba Unlit(Rgba lit) {
-  return {uint8_t(lit.r / 7 + 10), uint8_t(lit.g / 7 + 10), uint8_t(lit.b / 7 + 10), 255};
+  return {uint8_t(lit.r / 9 + 8), uint8_t(lit.g / 9 + 8), uint8_t(lit.b / 9 + 8), 255};
 }
 
 // ---- sizes ----------------------------------------------------------------------------
@@ -67,7 +67,7 @@ constexpr int kTextGap = 2;  // above a control's label
 constexpr int kBezel = 5;
 
 // Seven-segment digits: bars 3 pixels thick, the point in the gap to the next digit.
-constexpr int kSegW = 12, kSegH = 23, kSegT = 3, kSegPitch = 18, kSegUsed = 16;
+constexpr int kSegW = 14, kSegH = 23, kSegT = 3, kSegPitch = 20, kSegUsed = 18;
 // Alphanumeric digits: thinner bars, room for the diagonals.
 constexpr int kAlphaW = 16, kAlphaH = 24, kAlphaT = 2, kAlphaPitch = 21, kAlphaUsed = 19;
 
@@ -77,7 +77,8 @@ constexpr int kLedW = 12, kLedH = 5, kLedGap = 3;
 constexpr int kCapSize = 18;
 constexpr int kColumn = 24;
 constexpr int kSwitchW = 10, kSwitchH = 24;
-constexpr int kTallH = 64;  // gear lever, flap switch slot, trim wheel
+constexpr int kTallH = 64;  // gear lever, trim wheel
+constexpr int kFlapH = 36;  // three positions
 constexpr int kLeverSlot = 100, kLeverHandleW = 22, kLeverHandleH = 10, kLeverColumn = 28;
 constexpr int kLeverSwitches = 4;  // only bits 0 to 3 of the quadrant's switch byte are used
 
@@ -342,8 +343,9 @@ void PlaceBlock(Laid& f, const ModelSpec& m, const Block& b, int x, int y, Size 
       const ControlKind kind = b.part == P::GearLever ? ControlKind::GearLever
                                : b.part == P::FlapSwitch ? ControlKind::FlapSwitch
                                                          : ControlKind::TrimWheel;
-      const int w = b.part == P::TrimWheel ? 22 : b.part == P::GearLever ? 18 : kSwitchW + 4;
-      p.controls.push_back({kind, b.first, {x + (size.w - w) / 2, y, w, kTallH}});
+      const int w = b.part == P::TrimWheel ? 22 : b.part == P::GearLever ? 18 : kSwitchW + 2;
+      const int h = b.part == P::FlapSwitch ? kFlapH : kTallH;
+      p.controls.push_back({kind, b.first, {x + (size.w - w) / 2, y + (kTallH - h) / 2, w, h}});
       const char* label = b.part == P::GearLever ? "GEAR" : b.part == P::FlapSwitch ? "FLAP" : "TRIM";
       f.texts.push_back({x + (size.w - TextWidth(label)) / 2, y + kTallH + kTextGap, label, kSmallText});
       return;
@@ -502,7 +504,16 @@ void Stamp(Image& img, int x, int y, int t, Rgba c) { img.Fill(x - t / 2, y - t 
 void DrawSegment(Image& img, const Segment& s, Rgba c) {
   const int dx = s.x1 - s.x0, dy = s.y1 - s.y0;
   const int n = std::max(std::abs(dx), std::abs(dy));
-  for (int i = 0; i <= n; ++i) {
+  // Straight bars get pointed ends: the last stamp at each end is only the centre line.
+  const bool pointed = (dx == 0 || dy == 0) && n >= 2 && s.thickness >= 3;
+  if (pointed) {
+    const int ux = dx ? (dx > 0 ? 1 : -1) : 0, uy = dy ? (dy > 0 ? 1 : -1) : 0;
+    for (int e = 0; e <= s.thickness / 2; ++e) {
+      img.Set(s.x0 - ux * e, s.y0 - uy * e, c);
+      img.Set(s.x1 + ux * e, s.y1 + uy * e, c);
+    }
+  }
+  for (int i = pointed ? 1 : 0; i <= (pointed ? n - 1 : n); ++i) {
     // Rounded to the nearest pixel along the way, so a diagonal stays even.
     const int x = s.x0 + (n ? (2 * dx * i + (dx < 0 ? -n : n)) / (2 * n) : 0);
     const int y = s.y0 + (n ? (2 * dy * i + (dy < 0 ? -n : n)) / (2 * n) : 0);
