@@ -173,8 +173,8 @@ int DisplayHeight(const OutputReport& o) { return 2 * kBezel + (o.kind == Displa
 
 Segment Bar(int x0, int y0, int x1, int y1, int t) { return {x0, y0, x1, y1, t}; }
 
-// Squares stamped from a bar's centreline cover centre - t/2 .. centre + (t-1)/2... so for
-// the 3-pixel bars c-1..c+1 and for the 2-pixel ones c-1..c.
+// A bar t pixels thick covers its centreline c as c - t/2 .. c + (t - 1)/2: c-1..c+1 for
+// the seven-segment bars, c-1..c for the alphanumeric ones. Neighbours leave a pixel free.
 std::vector<Segment> SevenSegments(int x, int y) {
   const int t = kSegT, w = kSegW, h = kSegH, mid = y + h / 2;
   const int left = x + 1, right = x + w - 2;
