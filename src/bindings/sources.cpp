@@ -4,19 +4,18 @@
 
 namespace xpov {
 
+namespace sources_detail {
+Entry gEntries[kMaxSources];
+uint32_t gPass = 0;
+}  // namespace sources_detail
+
 namespace {
 
 constexpr int kMaxPublished = 16;
 
-// Kept small: a pass touches every entry it needs once, then only reads `first`.
-struct Entry {
-  XPLMDataRef ref;
-  uint32_t key;
-  uint32_t pass;    // the pass whose value `first` holds; 0 for none
-  double first;     // the scalar or the slice's first element
-  int32_t elements; // first element in the pool of the entry's type; -1 for scalars
-  int32_t published;  // row of gPublished, or -1
-};
+using sources_detail::Entry;
+using sources_detail::gEntries;
+using sources_detail::gPass;
 
 struct Published {
   XPLMDataRef ref;
@@ -25,7 +24,6 @@ struct Published {
   void* refcon;
 };
 
-Entry gEntries[kMaxSources];
 int gEntryCount = 0;
 int gInts[kMaxSourceElements];
 float gFloats[kMaxSourceElements];
@@ -38,7 +36,6 @@ float gScratchFloats[kMaxSliceCount];
 Published gPublished[kMaxPublished];
 int gPublishedCount = 0;
 
-uint32_t gPass = 0;       // 0: no pass open
 uint32_t gLastPass = 0;   // the last number handed out
 int gPassDepth = 0;
 
@@ -139,7 +136,7 @@ bool SourceLink::shared() const {
          gEntries[index_].ref == ref_ && gEntries[index_].key == key_;
 }
 
-double SourceLink::read() const {
+double SourceLink::readSlow() const {
   const int* ints = nullptr;
   const float* floats = nullptr;
   return load(&ints, &floats);
@@ -193,8 +190,6 @@ SourcePass::~SourcePass() {
   if (--gPassDepth == 0) gPass = 0;
 }
 
-uint32_t CurrentSourcePass() { return gPass; }
-
 void InvalidateSources() {
   if (gPass != 0) gPass = NextPass();
 }
@@ -220,6 +215,8 @@ void UnpublishSources() {
 int SourceCount() { return gEntryCount; }
 
 void ForgetSources() {
+  // Rows beyond the count keep no pass a stale link could match.
+  for (int i = 0; i < gEntryCount; ++i) gEntries[i] = Entry{};
   gEntryCount = 0;
   gIntsUsed = 0;
   gFloatsUsed = 0;

@@ -21,6 +21,27 @@ constexpr int kMaxSliceCount = 16;
 constexpr int kMaxSources = 1024;
 constexpr int kMaxSourceElements = 4096;
 
+namespace sources_detail {
+
+// One table row. Kept small: a pass touches every entry it needs once, then only reads
+// `first`.
+struct Entry {
+  XPLMDataRef ref;
+  uint32_t key;
+  uint32_t pass;      // the pass whose value `first` holds; 0 for none
+  double first;       // the scalar or the slice's first element
+  int32_t elements;   // first element in the pool of the entry's type; -1 for scalars
+  int32_t published;  // row of the published readers, or -1
+};
+
+extern Entry gEntries[kMaxSources];
+extern uint32_t gPass;  // 0: no pass open
+
+}  // namespace sources_detail
+
+// 0 outside a pass; inside, a number that changes whenever what was read may be stale.
+inline uint32_t CurrentSourcePass() { return sources_detail::gPass; }
+
 // What a holder keeps: the dataref, its range and the entry it shares. Plain value.
 class SourceLink {
  public:
@@ -31,7 +52,17 @@ class SourceLink {
   void clear() { *this = SourceLink{}; }
 
   // The scalar, or the slice's first element (elements the array lacks read 0).
-  double read() const;
+  double read() const {
+    // The every-binding case: the entry was read already in this pass (an entry's pass is
+    // never 0 once read within one, and a link whose entry was reused elsewhere fails
+    // the key test).
+    if (index_ >= 0) {
+      const sources_detail::Entry& e = sources_detail::gEntries[index_];
+      if (e.pass != 0 && e.pass == CurrentSourcePass() && e.ref == ref_ && e.key == key_)
+        return e.first;
+    }
+    return readSlow();
+  }
   // Reads like read and gives all count() elements of an IntArray or FloatArray slice,
   // valid until the next read of any source; null for another type or an inert link.
   const int* readInts() const;
@@ -45,6 +76,7 @@ class SourceLink {
   bool shared() const;
 
  private:
+  double readSlow() const;
   double load(const int** ints, const float** floats) const;
 
   XPLMDataRef ref_ = nullptr;
@@ -60,9 +92,6 @@ class SourcePass {
   SourcePass(const SourcePass&) = delete;
   SourcePass& operator=(const SourcePass&) = delete;
 };
-
-// 0 outside a pass; inside, a number that changes whenever what was read may be stale.
-uint32_t CurrentSourcePass();
 
 // Every write, key stroke or command the plugin makes calls this: within an open pass the
 // values read so far are read again on their next use.

@@ -74,20 +74,6 @@ void DatarefCondition::bind(float onValue, float offValue, float compareMode,
   source_.bind(ref, valueType, offset, count_);
 }
 
-int DatarefCondition::test() {
-  // An unpublished variable is never "on", even where onValue is 0: its LED stays dark.
-  if (source_.dataref() == nullptr) {
-    state = 0;
-    return state;
-  }
-  const float v = static_cast<float>(source_.read());
-  if (compareMode_ == 1.0f)
-    state = v > onValue_ ? 1 : 0;
-  else
-    state = v == onValue_ ? 1 : 0;
-  return state;
-}
-
 void DatarefCondition::apply() {
   XPLMDataRef ref = source_.dataref();
   if (ref == nullptr) return;

@@ -22,7 +22,19 @@ class DatarefCondition {
             DatarefValueType valueType, int offset, int count);
 
   // Reads the variable (first element of a slice), sets and returns the state.
-  int test();
+  int test() {
+    // An unpublished variable is never "on", even where onValue is 0: its LED stays dark.
+    if (source_.dataref() == nullptr) {
+      state = 0;
+      return state;
+    }
+    const float v = static_cast<float>(source_.read());
+    if (compareMode_ == 1.0f)
+      state = v > onValue_ ? 1 : 0;
+    else
+      state = v == onValue_ ? 1 : 0;
+    return state;
+  }
 
   // Writes onValue while the state is 1, else offValue (to every element of a slice).
   void apply();
