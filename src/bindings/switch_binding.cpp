@@ -193,7 +193,7 @@ void SwitchBinding::readStateFrom(float onValue, float offValue, float compareMo
   refreshState();
 }
 
-void SwitchBinding::refreshState() {
+void SwitchBinding::refreshOther() {
   if (functionId_ == 0) return;
   if (kind_ == SwitchBindingKind::RadioSelect) {
     int cur = CurrentRadioFunction(radioModel_, radioUnit_);
@@ -206,17 +206,8 @@ void SwitchBinding::refreshState() {
       state_ = cur == targetFunction_ ? 1 : 0;
     return;
   }
-  if (kind_ == SwitchBindingKind::DatarefSet || stateFromConditions_) {
-    if (!enabled_) return;
-    state_ = 1;
-    for (int i = 0; i < conditionCount_; ++i) {
-      if (conditions_[i].test() == 0) {
-        state_ = 0;
-        break;
-      }
-    }
-    return;
-  }
+  // Disabled condition bindings keep their state.
+  if (kind_ == SwitchBindingKind::DatarefSet || stateFromConditions_) return;
   // A held command let go by the disable path starts again from "not pressed".
   if (heldElsewhereReleased()) {
     heldDown_ = false;

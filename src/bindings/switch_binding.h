@@ -91,7 +91,21 @@ class SwitchBinding {
                      DatarefValueType valueType);
 
   // Brings the state in line with the simulator (or the radio unit).
-  void refreshState();
+  void refreshState() {
+    // The every-pass case, kept inline: lit while every condition holds.
+    if (functionId_ != 0 && enabled_ &&
+        (kind_ == SwitchBindingKind::DatarefSet || stateFromConditions_)) {
+      state_ = 1;
+      for (int i = 0; i < conditionCount_; ++i) {
+        if (conditions_[i].test() == 0) {
+          state_ = 0;
+          break;
+        }
+      }
+      return;
+    }
+    refreshOther();
+  }
   // Performs the control's effect.
   void act(SwitchAction action);
   // Lets go of the command a held binding has pressed (its state goes to 0); the binding
@@ -110,6 +124,7 @@ class SwitchBinding {
   const DatarefCondition& condition(int i) const { return conditions_[i]; }
 
  private:
+  void refreshOther();
   void start(int functionId, SwitchBindingKind kind);
   void pressHeld();
   void releaseHeld();
