@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "bindings/sources.h"
 #include "sdk/xplm.h"
 
 namespace xpov {
@@ -70,14 +71,16 @@ constexpr double kKnotsPerMetrePerSecond = 1.9438444;
 struct Handles {
   bool registered = false;
   XPLMDataRef published[kPublishedAutopilotDatarefs] = {};
-  XPLMDataRef autopilotState = nullptr;
-  XPLMDataRef variation = nullptr;
-  XPLMDataRef magnetic[kCourseCount] = {};
-  XPLMDataRef trueSource[kCourseCount] = {};
-  XPLMDataRef modeFallback[kModeCount] = {};
+  // Read through the shared sources: within a refresh pass every published mode answers
+  // from one read of the autopilot state.
+  SourceLink autopilotState;
+  SourceLink variation;
+  SourceLink magnetic[kCourseCount];
+  SourceLink trueSource[kCourseCount];
+  SourceLink modeFallback[kModeCount];
   // The Mach selector's, found on its first use.
   bool machLooked = false;
-  XPLMDataRef isMach = nullptr;
+  SourceLink isMach;
   XPLMDataRef airspeed = nullptr;
   XPLMDataRef sigma = nullptr;
   XPLMDataRef speedOfSound = nullptr;
@@ -96,36 +99,45 @@ float wrapDegrees(float t) {
 }
 
 float variationFor(int row) {
-  return kCourses[row].applyVariation ? XPLMGetDataf(gHandles.variation) : 0.0f;
+  return kCourses[row].applyVariation ? static_cast<float>(gHandles.variation.read()) : 0.0f;
+}
+
+SourceLink LinkTo(const char* path, DatarefValueType type) {
+  SourceLink link;
+  link.bind(XPLMFindDataRef(path), type, 0, 1);
+  return link;
 }
 
 float readCourse(void* refcon) {
   const int row = rowOf(refcon);
   if (row < 0 || row >= kCourseCount) return 0.0f;
-  if (gHandles.magnetic[row] != nullptr) return XPLMGetDataf(gHandles.magnetic[row]);
-  return wrapDegrees(XPLMGetDataf(gHandles.trueSource[row]) + variationFor(row));
+  if (gHandles.magnetic[row].dataref() != nullptr)
+    return static_cast<float>(gHandles.magnetic[row].read());
+  return wrapDegrees(static_cast<float>(gHandles.trueSource[row].read()) + variationFor(row));
 }
 
 void writeCourse(void* refcon, float value) {
   const int row = rowOf(refcon);
   if (row < 0 || row >= kCourseCount) return;
-  if (gHandles.magnetic[row] != nullptr) {
-    XPLMSetDataf(gHandles.magnetic[row], value);
+  InvalidateSources();
+  if (gHandles.magnetic[row].dataref() != nullptr) {
+    XPLMSetDataf(gHandles.magnetic[row].dataref(), value);
     return;
   }
-  XPLMSetDataf(gHandles.trueSource[row], wrapDegrees(value - variationFor(row)));
+  XPLMSetDataf(gHandles.trueSource[row].dataref(), wrapDegrees(value - variationFor(row)));
 }
 
 int readMode(void* refcon) {
   const int row = rowOf(refcon);
   if (row < 0 || row >= kModeCount) return 0;
-  if (gHandles.autopilotState != nullptr) {
-    return (XPLMGetDatai(gHandles.autopilotState) & kModes[row].stateMask) != 0 ? 1 : 0;
+  if (gHandles.autopilotState.dataref() != nullptr) {
+    const int state = static_cast<int>(gHandles.autopilotState.read());
+    return (state & kModes[row].stateMask) != 0 ? 1 : 0;
   }
   // Without the mode dataref either there is no mode to report (a missing dataref reading
   // 0 would otherwise claim level change).
-  if (gHandles.modeFallback[row] == nullptr) return 0;
-  return XPLMGetDatai(gHandles.modeFallback[row]) == kModes[row].fallbackValue ? 1 : 0;
+  if (gHandles.modeFallback[row].dataref() == nullptr) return 0;
+  return gHandles.modeFallback[row].read() == kModes[row].fallbackValue ? 1 : 0;
 }
 
 // Any write toggles the mode: the simulator's key for it does exactly that.
@@ -133,12 +145,13 @@ void writeMode(void* refcon, int /*value*/) {
   const int row = rowOf(refcon);
   if (row < 0 || row >= kModeCount) return;
   if (kModes[row].key != kNoKey) XPLMCommandKeyStroke(kModes[row].key);
+  InvalidateSources();
 }
 
 void lookUpMachDatarefs() {
   if (gHandles.machLooked) return;
   gHandles.machLooked = true;
-  gHandles.isMach = XPLMFindDataRef("sim/cockpit/autopilot/airspeed_is_mach");
+  gHandles.isMach = LinkTo("sim/cockpit/autopilot/airspeed_is_mach", DatarefValueType::Int);
   gHandles.airspeed = XPLMFindDataRef("sim/cockpit/autopilot/airspeed");
   gHandles.sigma = XPLMFindDataRef("sim/weather/sigma");
   gHandles.speedOfSound = XPLMFindDataRef("sim/weather/speed_sound_ms");
@@ -146,7 +159,7 @@ void lookUpMachDatarefs() {
 
 int readMachSelector(void*) {
   lookUpMachDatarefs();
-  return XPLMGetDatai(gHandles.isMach);
+  return static_cast<int>(gHandles.isMach.read());
 }
 
 // Toggles between knots and Mach and converts the speed target so the aircraft keeps its
@@ -154,9 +167,11 @@ int readMachSelector(void*) {
 // rather than turned into infinity.
 void writeMachSelector(void*, int /*value*/) {
   lookUpMachDatarefs();
-  if (gHandles.isMach == nullptr) return;  // nothing to toggle: keep the target as it is
-  const int nowMach = XPLMGetDatai(gHandles.isMach) == 0 ? 1 : 0;
-  XPLMSetDatai(gHandles.isMach, nowMach);
+  XPLMDataRef isMach = gHandles.isMach.dataref();
+  if (isMach == nullptr) return;  // nothing to toggle: keep the target as it is
+  InvalidateSources();
+  const int nowMach = XPLMGetDatai(isMach) == 0 ? 1 : 0;
+  XPLMSetDatai(isMach, nowMach);
 
   const double speed = XPLMGetDataf(gHandles.airspeed);
   const double sigma = XPLMGetDataf(gHandles.sigma);
@@ -178,15 +193,15 @@ void RegisterAutopilotDatarefs() {
   if (gHandles.registered) return;
   gHandles = Handles{};
   gHandles.registered = true;
-  gHandles.autopilotState = XPLMFindDataRef("sim/cockpit/autopilot/autopilot_state");
-  gHandles.variation = XPLMFindDataRef("sim/flightmodel/position/magnetic_variation");
+  constexpr DatarefValueType kInt = DatarefValueType::Int;
+  constexpr DatarefValueType kFloat = DatarefValueType::Float;
+  gHandles.autopilotState = LinkTo("sim/cockpit/autopilot/autopilot_state", kInt);
+  gHandles.variation = LinkTo("sim/flightmodel/position/magnetic_variation", kFloat);
   for (int i = 0; i < kCourseCount; ++i) {
-    gHandles.trueSource[i] = XPLMFindDataRef(kCourses[i].trueSource);
-    gHandles.magnetic[i] = XPLMFindDataRef(kCourses[i].magnetic);
+    gHandles.trueSource[i] = LinkTo(kCourses[i].trueSource, kFloat);
+    gHandles.magnetic[i] = LinkTo(kCourses[i].magnetic, kFloat);
   }
-  for (int i = 0; i < kModeCount; ++i) {
-    gHandles.modeFallback[i] = XPLMFindDataRef(kModes[i].fallback);
-  }
+  for (int i = 0; i < kModeCount; ++i) gHandles.modeFallback[i] = LinkTo(kModes[i].fallback, kInt);
 
   int n = 0;
   for (int i = 0; i < kCourseCount; ++i) {
@@ -194,17 +209,20 @@ void RegisterAutopilotDatarefs() {
         kCourses[i].published, xplmType_Float, 1, nullptr, nullptr, readCourse, writeCourse,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, refconOf(i),
         refconOf(i));
+    PublishSource(gHandles.published[n - 1], nullptr, readCourse, refconOf(i));
   }
   for (int i = 0; i < kModeCount; ++i) {
     gHandles.published[n++] = XPLMRegisterDataAccessor(
         kModes[i].published, xplmType_Int, 1, readMode, writeMode, nullptr, nullptr, nullptr,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, refconOf(i),
         refconOf(i));
+    PublishSource(gHandles.published[n - 1], readMode, nullptr, refconOf(i));
   }
   gHandles.published[n++] = XPLMRegisterDataAccessor(
       kMachSelector, xplmType_Int, 1, readMachSelector, writeMachSelector, nullptr, nullptr,
       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, refconOf(0),
       refconOf(0));
+  PublishSource(gHandles.published[n - 1], readMachSelector, nullptr, refconOf(0));
 }
 
 bool IsTogglingAutopilotDataref(XPLMDataRef ref) {
@@ -216,6 +234,7 @@ bool IsTogglingAutopilotDataref(XPLMDataRef ref) {
 }
 
 void UnregisterAutopilotDatarefs() {
+  UnpublishSources();
   for (XPLMDataRef& ref : gHandles.published) {
     if (ref != nullptr) XPLMUnregisterDataAccessor(ref);
     ref = nullptr;

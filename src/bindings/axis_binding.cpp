@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "bindings/sources.h"
+
 namespace xpov {
 
 namespace {
@@ -139,6 +141,7 @@ void AxisBinding::apply(uint8_t raw, bool switchBit) {
     float v = value;
     XPLMSetDatavf(dataref_, &v, arrayIndex_, 1);
   }
+  InvalidateSources();
 }
 
 void AxisBinding::applyThrottle(float value, bool switchBit) {

@@ -130,32 +130,41 @@ DisplayValue& DisplayValue::bind(const char* label, DisplayFormat format, int fu
   snprintf(label_, sizeof label_, "%s", label ? label : "");
   format_ = format;
   functionId_ = static_cast<FunctionId>(functionId);
-  dataref_ = (datarefPath && *datarefPath) ? XPLMFindDataRef(datarefPath) : nullptr;
-  isFloat_ = dataref_ != nullptr && (XPLMGetDataRefTypes(dataref_) & xplmType_Float) != 0;
+  XPLMDataRef ref = (datarefPath && *datarefPath) ? XPLMFindDataRef(datarefPath) : nullptr;
+  isFloat_ = ref != nullptr && (XPLMGetDataRefTypes(ref) & xplmType_Float) != 0;
+  source_.bind(ref, isFloat_ ? DatarefValueType::Float : DatarefValueType::Int, 0, 1);
+  textCurrent_ = false;
   refresh();
   return *this;
 }
 
-double DisplayValue::read() const {
-  if (dataref_ == nullptr) return 0.0;
-  if (isFloat_) return XPLMGetDataf(dataref_);
-  return XPLMGetDatai(dataref_);
-}
+double DisplayValue::read() const { return source_.read(); }
 
 void DisplayValue::write(double value) const {
-  if (dataref_ == nullptr) return;
+  XPLMDataRef ref = source_.dataref();
+  if (ref == nullptr) return;
   if (isFloat_) {
-    XPLMSetDataf(dataref_, std::isnan(value) ? 0.0f : SaturateToFloat(value));
+    XPLMSetDataf(ref, std::isnan(value) ? 0.0f : SaturateToFloat(value));
   } else {
-    XPLMSetDatai(dataref_, SaturateToInt(value));
+    XPLMSetDatai(ref, SaturateToInt(value));
   }
+  InvalidateSources();
 }
 
 void DisplayValue::refresh() {
   const double v = read();
   const bool mach = format_ == DisplayFormat::SpeedOrMach && isMach.test() != 0;
   if (format_ == DisplayFormat::DeviceBrightness) ReadModuleBrightness();
+  // Many units show one value; the text is made again only when what it shows changed
+  // (bit for bit, so a NaN counts as unchanged).
+  if (textCurrent_ && memcmp(&v, &shownValue_, sizeof v) == 0 && mach == shownMach_ &&
+      gBrightnessLevel == shownLevel_)
+    return;
   formatDisplayText(format_, v, mach, gBrightnessLevel, text_, sizeof text_);
+  textCurrent_ = true;
+  shownValue_ = v;
+  shownMach_ = mach;
+  shownLevel_ = gBrightnessLevel;
 }
 
 void DisplayValue::commit() {
@@ -169,6 +178,7 @@ void DisplayValue::commit() {
 
 void DisplayValue::setText(const char* text) {
   snprintf(text_, sizeof text_, "%s", text ? text : "");
+  textCurrent_ = false;
 }
 
 void swapDisplayValues(DisplayValue& a, DisplayValue& b) {
@@ -176,6 +186,8 @@ void swapDisplayValues(DisplayValue& a, DisplayValue& b) {
   memcpy(held, a.text_, sizeof a.text_);
   memcpy(a.text_, b.text_, sizeof a.text_);
   memcpy(b.text_, held, sizeof b.text_);
+  a.textCurrent_ = false;
+  b.textCurrent_ = false;
   a.commit();
   b.commit();
 }

@@ -9,6 +9,7 @@
 #include "bindings/catalogue.h"
 #include "bindings/display_format.h"
 #include "bindings/power.h"
+#include "bindings/sources.h"
 #include "bindings/switch_binding.h"
 #include "sdk/xplm.h"
 
@@ -37,7 +38,7 @@ class DisplayValue {
   const char* text() const { return text_; }
   const char* label() const { return label_; }
   DisplayFormat format() const { return format_; }
-  XPLMDataRef dataref() const { return dataref_; }
+  XPLMDataRef dataref() const { return source_.dataref(); }
   bool isFloat() const { return isFloat_; }
 
   // Replaces the text (cut to fit); commit then writes what it says.
@@ -56,12 +57,17 @@ class DisplayValue {
  private:
   friend void swapDisplayValues(DisplayValue& a, DisplayValue& b);
 
-  char text_[kDisplayTextSize] = {};
-  char label_[kDisplayTextSize] = {};
-  XPLMDataRef dataref_ = nullptr;
+  SourceLink source_;
   FunctionId functionId_ = NADA;
   DisplayFormat format_ = DisplayFormat::Hidden;
   bool isFloat_ = false;
+  // What text_ was made from: a refresh that reads the same again leaves it as it is.
+  bool textCurrent_ = false;
+  bool shownMach_ = false;
+  int shownLevel_ = 0;
+  double shownValue_ = 0.0;
+  char text_[kDisplayTextSize] = {};
+  char label_[kDisplayTextSize] = {};
 };
 
 // Exchanges the texts of a and b, then commits a and then b (the dual radio's transfer).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bindings/sources.h"
 #include "sdk/xplm.h"
 
 namespace xpov {
@@ -12,53 +13,70 @@ namespace {
 constexpr int kMaxEngines = 16;
 constexpr int kFailed = 6;  // failure enum: inoperative
 
+// Arrays are linked whole (as far as kMaxEngines), so both uses of the test and every
+// pass share one read of each.
 struct PowerDatarefs {
   bool looked = false;
-  XPLMDataRef electricalFailure = nullptr;
-  XPLMDataRef batteryVolts = nullptr;
-  XPLMDataRef batteryOn = nullptr;
-  XPLMDataRef avionicsOn = nullptr;
-  XPLMDataRef generatorOn = nullptr;
-  XPLMDataRef engineType = nullptr;
-  XPLMDataRef engineCount = nullptr;
-  XPLMDataRef n1 = nullptr;
+  SourceLink electricalFailure;
+  SourceLink batteryVolts;
+  SourceLink batteryOn;
+  SourceLink avionicsOn;
+  SourceLink generatorOn;
+  SourceLink engineType;
+  SourceLink engineCount;
+  SourceLink n1;
 };
 
 PowerDatarefs gRefs;
 
+SourceLink ScalarLink(XPLMDataRef ref, DatarefValueType type) {
+  SourceLink link;
+  link.bind(ref, type, 0, 1);
+  return link;
+}
+
+// A null buffer asks for the array's size; an empty array links nothing.
+SourceLink ArrayLink(const char* path, DatarefValueType type) {
+  SourceLink link;
+  XPLMDataRef ref = XPLMFindDataRef(path);
+  if (ref == nullptr) return link;
+  const int size = std::clamp(type == DatarefValueType::IntArray
+                                  ? XPLMGetDatavi(ref, nullptr, 0, 0)
+                                  : XPLMGetDatavf(ref, nullptr, 0, 0),
+                              0, kMaxEngines);
+  if (size > 0) link.bind(ref, type, 0, size);
+  return link;
+}
+
 const PowerDatarefs& refs() {
   if (!gRefs.looked) {
     gRefs.looked = true;
-    gRefs.electricalFailure = XPLMFindDataRef("sim/operation/failures/rel_esys");
-    gRefs.batteryVolts = XPLMFindDataRef("sim/flightmodel/engine/ENGN_bat_volt");
-    gRefs.batteryOn = XPLMFindDataRef("sim/cockpit/electrical/battery_on");
-    gRefs.avionicsOn = XPLMFindDataRef("sim/cockpit/electrical/avionics_on");
-    gRefs.generatorOn = XPLMFindDataRef("sim/cockpit/electrical/generator_on");
-    gRefs.engineType = XPLMFindDataRef("sim/aircraft/prop/acf_en_type");
+    constexpr DatarefValueType kInt = DatarefValueType::Int;
+    gRefs.electricalFailure =
+        ScalarLink(XPLMFindDataRef("sim/operation/failures/rel_esys"), kInt);
+    gRefs.batteryVolts =
+        ArrayLink("sim/flightmodel/engine/ENGN_bat_volt", DatarefValueType::FloatArray);
+    gRefs.batteryOn = ScalarLink(XPLMFindDataRef("sim/cockpit/electrical/battery_on"), kInt);
+    gRefs.avionicsOn = ScalarLink(XPLMFindDataRef("sim/cockpit/electrical/avionics_on"), kInt);
+    gRefs.generatorOn =
+        ArrayLink("sim/cockpit/electrical/generator_on", DatarefValueType::IntArray);
+    gRefs.engineType = ArrayLink("sim/aircraft/prop/acf_en_type", DatarefValueType::IntArray);
     // The plural spelling is what this test has always named, but X-Plane publishes the
     // engine count under the singular one.
-    gRefs.engineCount = XPLMFindDataRef("sim/aircraft/engines/acf_num_engines");
-    if (gRefs.engineCount == nullptr) {
-      gRefs.engineCount = XPLMFindDataRef("sim/aircraft/engine/acf_num_engines");
-    }
-    gRefs.n1 = XPLMFindDataRef("sim/flightmodel/engine/ENGN_N1_");
+    XPLMDataRef count = XPLMFindDataRef("sim/aircraft/engines/acf_num_engines");
+    if (count == nullptr) count = XPLMFindDataRef("sim/aircraft/engine/acf_num_engines");
+    gRefs.engineCount = ScalarLink(count, kInt);
+    gRefs.n1 = ArrayLink("sim/flightmodel/engine/ENGN_N1_", DatarefValueType::FloatArray);
   }
   return gRefs;
 }
 
-// Reads up to n elements; elements the array does not have read as 0.
-void readInts(XPLMDataRef ref, int n, int* out) {
-  std::fill(out, out + kMaxEngines, 0);
-  if (ref == nullptr) return;
-  const int size = std::clamp(XPLMGetDatavi(ref, nullptr, 0, 0), 0, kMaxEngines);
-  XPLMGetDatavi(ref, out, 0, std::min(n, size));
+// Element i of the linked array; 0 beyond what it has.
+int IntAt(const int* values, const SourceLink& link, int i) {
+  return values != nullptr && i < link.count() ? values[i] : 0;
 }
-
-void readFloats(XPLMDataRef ref, int n, float* out) {
-  std::fill(out, out + kMaxEngines, 0.0f);
-  if (ref == nullptr) return;
-  const int size = std::clamp(XPLMGetDatavf(ref, nullptr, 0, 0), 0, kMaxEngines);
-  XPLMGetDatavf(ref, out, 0, std::min(n, size));
+float FloatAt(const float* values, const SourceLink& link, int i) {
+  return values != nullptr && i < link.count() ? values[i] : 0.0f;
 }
 
 bool isTurbine(int engineType) {
@@ -68,40 +86,41 @@ bool isTurbine(int engineType) {
 
 }  // namespace
 
-void forgetPowerDatarefs() { gRefs = PowerDatarefs{}; }
+void forgetPowerDatarefs() {
+  gRefs = PowerDatarefs{};
+  ForgetSources();
+}
 
 bool isPanelPowered(bool requireAvionics) {
   const PowerDatarefs& r = refs();
-  if (requireAvionics && r.avionicsOn != nullptr && XPLMGetDatai(r.avionicsOn) == 0) {
+  if (requireAvionics && r.avionicsOn.dataref() != nullptr && r.avionicsOn.read() == 0) {
     return false;
   }
-  if (r.electricalFailure != nullptr && XPLMGetDatai(r.electricalFailure) == kFailed) {
+  if (r.electricalFailure.dataref() != nullptr && r.electricalFailure.read() == kFailed) {
     return false;
   }
 
-  int engines = r.engineCount != nullptr ? XPLMGetDatai(r.engineCount) : 0;
+  int engines = r.engineCount.dataref() != nullptr ? static_cast<int>(r.engineCount.read()) : 0;
   engines = std::clamp(engines, 1, kMaxEngines);
-  const bool battery = r.batteryOn != nullptr && XPLMGetDatai(r.batteryOn) != 0;
+  const bool battery = r.batteryOn.dataref() != nullptr && r.batteryOn.read() != 0;
 
-  int generator[kMaxEngines];
-  readInts(r.generatorOn, engines, generator);
-  float volts[kMaxEngines] = {};
-  int type[kMaxEngines] = {};
-  float n1[kMaxEngines] = {};
-  if (battery) {
-    readFloats(r.batteryVolts, engines, volts);
-  } else {
-    readInts(r.engineType, engines, type);
-    readFloats(r.n1, engines, n1);
-  }
-
+  // Each pointer holds until the next read of a source: read them in the order used.
   double sum = 0.0;
+  if (battery) {
+    const float* volts = r.batteryVolts.readFloats();
+    for (int i = 0; i < engines; ++i) sum += FloatAt(volts, r.batteryVolts, i);
+    return sum > 0.1;
+  }
+  int generator[kMaxEngines];
+  int type[kMaxEngines];
+  const int* g = r.generatorOn.readInts();
+  for (int i = 0; i < engines; ++i) generator[i] = IntAt(g, r.generatorOn, i);
+  const int* t = r.engineType.readInts();
+  for (int i = 0; i < engines; ++i) type[i] = IntAt(t, r.engineType, i);
+  const float* n1 = r.n1.readFloats();
   for (int i = 0; i < engines; ++i) {
-    if (battery) {
-      sum += volts[i];
-    } else if (generator[i] != 0 && isTurbine(type[i])) {
-      sum += n1[i] * 0.06666667;  // one fifteenth of the N1 percentage
-    }
+    if (generator[i] != 0 && isTurbine(type[i]))
+      sum += FloatAt(n1, r.n1, i) * 0.06666667;  // one fifteenth of the N1 percentage
   }
   return sum > 0.1;
 }

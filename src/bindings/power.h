@@ -8,8 +8,9 @@ namespace xpov {
 // dark while the avionics switch is off; LED-only panels pass false.
 bool isPanelPowered(bool requireAvionics);
 
-// Drops the dataref handles the test found, so the next call looks them up again (after a
-// host restart or in tests that switch simulators).
+// Drops the dataref handles the test found, so the next call looks them up again, and
+// empties the shared source table with them (after a host restart or in tests that switch
+// simulators: every handle is gone).
 void forgetPowerDatarefs();
 
 }  // namespace xpov

@@ -1,7 +1,6 @@
 #include "bindings/switch_binding.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "base/numbers.h"
 #include "bindings/radio_select.h"
@@ -57,77 +56,51 @@ void DatarefCondition::bind(float onValue, float offValue, float compareMode,
   onValue_ = onValue;
   offValue_ = offValue;
   compareMode_ = compareMode;
-  valueType_ = valueType;
-  offset_ = offset;
-  count_ = std::clamp(count, 1, kMaxSliceCount);
-  std::fill(std::begin(floatBuffer_), std::end(floatBuffer_), 0.0f);
-  std::fill(std::begin(intBuffer_), std::end(intBuffer_), 0);
-  dataref_ = (datarefPath != nullptr && datarefPath[0] != '\0') ? XPLMFindDataRef(datarefPath)
-                                                                : nullptr;
-  if (dataref_ == nullptr) return;
+  valueType_ = static_cast<uint8_t>(valueType);
+  offset_ = static_cast<int16_t>(std::clamp(offset, -0x8000, 0x7FFF));
+  count_ = static_cast<uint8_t>(std::clamp(count, 1, kMaxSliceCount));
+  source_.clear();
+  XPLMDataRef ref = (datarefPath != nullptr && datarefPath[0] != '\0')
+                        ? XPLMFindDataRef(datarefPath)
+                        : nullptr;
+  if (ref == nullptr) return;
   if (valueType == DatarefValueType::IntArray || valueType == DatarefValueType::FloatArray) {
     // A null buffer asks for the array's size; never address elements it does not have.
-    int size = valueType == DatarefValueType::IntArray ? XPLMGetDatavi(dataref_, nullptr, 0, 0)
-                                                       : XPLMGetDatavf(dataref_, nullptr, 0, 0);
-    if (offset < 0 || offset >= size) {
-      dataref_ = nullptr;
-      return;
-    }
-    count_ = std::min(count_, size - offset);
+    int size = valueType == DatarefValueType::IntArray ? XPLMGetDatavi(ref, nullptr, 0, 0)
+                                                       : XPLMGetDatavf(ref, nullptr, 0, 0);
+    if (offset < 0 || offset >= size) return;
+    count_ = static_cast<uint8_t>(std::min<int>(count_, size - offset));
   }
-}
-
-int DatarefCondition::test() {
-  // An unpublished variable is never "on", even where onValue is 0: its LED stays dark.
-  if (dataref_ == nullptr) {
-    state = 0;
-    return state;
-  }
-  float v = 0.0f;
-  switch (valueType_) {
-    case DatarefValueType::Int:
-      v = static_cast<float>(XPLMGetDatai(dataref_));
-      break;
-    case DatarefValueType::Float:
-      v = XPLMGetDataf(dataref_);
-      break;
-    case DatarefValueType::IntArray:
-      intBuffer_[0] = 0;
-      XPLMGetDatavi(dataref_, intBuffer_, offset_, count_);
-      v = static_cast<float>(intBuffer_[0]);
-      break;
-    case DatarefValueType::FloatArray:
-      floatBuffer_[0] = 0.0f;
-      XPLMGetDatavf(dataref_, floatBuffer_, offset_, count_);
-      v = floatBuffer_[0];
-      break;
-  }
-  if (compareMode_ == 1.0f)
-    state = v > onValue_ ? 1 : 0;
-  else
-    state = v == onValue_ ? 1 : 0;
-  return state;
+  source_.bind(ref, valueType, offset, count_);
 }
 
 void DatarefCondition::apply() {
-  float value = state == 1 ? onValue_ : offValue_;
-  if (dataref_ == nullptr) return;
-  switch (valueType_) {
+  XPLMDataRef ref = source_.dataref();
+  if (ref == nullptr) return;
+  const float value = state == 1 ? onValue_ : offValue_;
+  const int offset = source_.offset();
+  const int count = source_.count();
+  switch (valueType()) {
     case DatarefValueType::Int:
-      XPLMSetDatai(dataref_, SaturateToInt(value));
+      XPLMSetDatai(ref, SaturateToInt(value));
       break;
     case DatarefValueType::Float:
-      XPLMSetDataf(dataref_, value);
+      XPLMSetDataf(ref, value);
       break;
-    case DatarefValueType::IntArray:
-      std::fill(intBuffer_, intBuffer_ + count_, SaturateToInt(value));
-      XPLMSetDatavi(dataref_, intBuffer_, offset_, count_);
+    case DatarefValueType::IntArray: {
+      int ints[kMaxSliceCount];
+      std::fill(ints, ints + count, SaturateToInt(value));
+      XPLMSetDatavi(ref, ints, offset, count);
       break;
-    case DatarefValueType::FloatArray:
-      std::fill(floatBuffer_, floatBuffer_ + count_, value);
-      XPLMSetDatavf(dataref_, floatBuffer_, offset_, count_);
+    }
+    case DatarefValueType::FloatArray: {
+      float floats[kMaxSliceCount];
+      std::fill(floats, floats + count, value);
+      XPLMSetDatavf(ref, floats, offset, count);
       break;
+    }
   }
+  InvalidateSources();
 }
 
 void SwitchBinding::clear() {
@@ -220,7 +193,7 @@ void SwitchBinding::readStateFrom(float onValue, float offValue, float compareMo
   refreshState();
 }
 
-void SwitchBinding::refreshState() {
+void SwitchBinding::refreshOther() {
   if (functionId_ == 0) return;
   if (kind_ == SwitchBindingKind::RadioSelect) {
     int cur = CurrentRadioFunction(radioModel_, radioUnit_);
@@ -233,17 +206,8 @@ void SwitchBinding::refreshState() {
       state_ = cur == targetFunction_ ? 1 : 0;
     return;
   }
-  if (kind_ == SwitchBindingKind::DatarefSet || stateFromConditions_) {
-    if (!enabled_) return;
-    state_ = 1;
-    for (int i = 0; i < conditionCount_; ++i) {
-      if (conditions_[i].test() == 0) {
-        state_ = 0;
-        break;
-      }
-    }
-    return;
-  }
+  // Disabled condition bindings keep their state.
+  if (kind_ == SwitchBindingKind::DatarefSet || stateFromConditions_) return;
   // A held command let go by the disable path starts again from "not pressed".
   if (heldElsewhereReleased()) {
     heldDown_ = false;
@@ -301,6 +265,8 @@ void SwitchBinding::act(SwitchAction action) {
       XPLMCommandButtonPress(commands_[0]);
       XPLMCommandButtonRelease(commands_[0]);
     }
+    // What the simulator does with a key or command may change any variable.
+    InvalidateSources();
   } else if (kind_ == SwitchBindingKind::DatarefSet) {
     for (int i = 0; i < conditionCount_; ++i) {
       conditions_[i].state = state_;
@@ -336,9 +302,11 @@ void SwitchBinding::releaseHeld() {
   HeldCommand* h = findHeld(commands_[0], false);
   if (h == nullptr) {
     XPLMCommandButtonRelease(commands_[0]);
+    InvalidateSources();
     return;
   }
   if (--h->count == 0) XPLMCommandButtonRelease(commands_[0]);
+  InvalidateSources();
 }
 
 void ReleaseAllHeldCommands() {
@@ -347,6 +315,7 @@ void ReleaseAllHeldCommands() {
     h.count = 0;
   }
   ++gHoldEpoch;
+  InvalidateSources();
 }
 
 }  // namespace xpov

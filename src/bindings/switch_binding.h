@@ -2,17 +2,16 @@
 // read back. Main thread only. Nothing here allocates; bindings are plain copyable values.
 #pragma once
 
+#include <cstdint>
+
 #include "bindings/catalogue.h"
+#include "bindings/sources.h"
 #include "sdk/xplm.h"
 
 namespace xpov {
 
-enum class DatarefValueType : int { Int = 0, Float = 1, IntArray = 2, FloatArray = 3 };
-
-// Longest array slice a condition addresses: per-engine arrays hold 8 (XP11) or 16 (XP12).
-constexpr int kMaxSliceCount = 16;
-
-// One simulator variable with an "on" and an "off" value.
+// One simulator variable with an "on" and an "off" value. What a test reads is shared
+// with every other holder of the same variable and range (sources.h).
 class DatarefCondition {
  public:
   // compareMode exactly 1.0: "on" while value > onValue; anything else: value == onValue.
@@ -23,30 +22,41 @@ class DatarefCondition {
             DatarefValueType valueType, int offset, int count);
 
   // Reads the variable (first element of a slice), sets and returns the state.
-  int test();
+  int test() {
+    // An unpublished variable is never "on", even where onValue is 0: its LED stays dark.
+    if (source_.dataref() == nullptr) {
+      state = 0;
+      return state;
+    }
+    const float v = static_cast<float>(source_.read());
+    if (compareMode_ == 1.0f)
+      state = v > onValue_ ? 1 : 0;
+    else
+      state = v == onValue_ ? 1 : 0;
+    return state;
+  }
 
   // Writes onValue while the state is 1, else offValue (to every element of a slice).
   void apply();
 
   int state = 0;
 
-  XPLMDataRef dataref() const { return dataref_; }
-  DatarefValueType valueType() const { return valueType_; }
+  XPLMDataRef dataref() const { return source_.dataref(); }
+  DatarefValueType valueType() const { return static_cast<DatarefValueType>(valueType_); }
+  // The slice as bound (clipped where it could be), also when the condition is inert.
   int offset() const { return offset_; }
   int count() const { return count_; }
   float onValue() const { return onValue_; }
   float offValue() const { return offValue_; }
 
  private:
-  float floatBuffer_[kMaxSliceCount] = {};
-  int intBuffer_[kMaxSliceCount] = {};
+  SourceLink source_;
   float onValue_ = 0.0f;
   float offValue_ = 0.0f;
   float compareMode_ = 0.0f;
-  DatarefValueType valueType_ = DatarefValueType::Int;
-  XPLMDataRef dataref_ = nullptr;
-  int offset_ = 0;
-  int count_ = 1;
+  int16_t offset_ = 0;
+  uint8_t count_ = 1;
+  uint8_t valueType_ = 0;
 };
 
 enum class SwitchBindingKind : int { None = 0, RadioSelect = 1, CommandOrKey = 2, DatarefSet = 3 };
@@ -81,7 +91,21 @@ class SwitchBinding {
                      DatarefValueType valueType);
 
   // Brings the state in line with the simulator (or the radio unit).
-  void refreshState();
+  void refreshState() {
+    // The every-pass case, kept inline: lit while every condition holds.
+    if (functionId_ != 0 && enabled_ &&
+        (kind_ == SwitchBindingKind::DatarefSet || stateFromConditions_)) {
+      state_ = 1;
+      for (int i = 0; i < conditionCount_; ++i) {
+        if (conditions_[i].test() == 0) {
+          state_ = 0;
+          break;
+        }
+      }
+      return;
+    }
+    refreshOther();
+  }
   // Performs the control's effect.
   void act(SwitchAction action);
   // Lets go of the command a held binding has pressed (its state goes to 0); the binding
@@ -100,29 +124,31 @@ class SwitchBinding {
   const DatarefCondition& condition(int i) const { return conditions_[i]; }
 
  private:
+  void refreshOther();
   void start(int functionId, SwitchBindingKind kind);
   void pressHeld();
   void releaseHeld();
   bool heldElsewhereReleased() const;
 
+  // What a refresh reads first, together; the rest only matters to act.
   SwitchBindingKind kind_ = SwitchBindingKind::None;
-  int targetFunction_ = 0;
-  int radioModel_ = -1;
-  int radioUnit_ = -1;
-  bool useCommands_ = false;
-  bool paired_ = false;
-  int keys_[2] = {};
-  int commands_[2] = {};
-  DatarefCondition conditions_[2];
+  int functionId_ = 0;
+  int state_ = 0;
   int conditionCount_ = 0;
   bool enabled_ = false;
   bool stateFromConditions_ = false;
   bool actOnRelease_ = false;
   bool hold_ = false;
+  DatarefCondition conditions_[2];
+  int targetFunction_ = 0;
+  int radioModel_ = -1;
+  int radioUnit_ = -1;
+  bool useCommands_ = false;
+  bool paired_ = false;
   bool heldDown_ = false;      // this binding has its command pressed
   unsigned heldEpoch_ = 0;     // ReleaseAllHeldCommands generation of that press
-  int state_ = 0;
-  int functionId_ = 0;
+  int keys_[2] = {};
+  int commands_[2] = {};
 };
 
 // Lets go of every command a binding holds down (engine starters) and makes those bindings

@@ -5,6 +5,7 @@
 
 #include "base/guard.h"
 #include "bindings/power.h"
+#include "bindings/sources.h"
 #include "bindings/switch_binding.h"
 #include "controllers/event_queue.h"
 #include "controllers/unit_config.h"
@@ -118,26 +119,29 @@ int AddArrivedUnits(bool configure) {
 
 namespace {
 
-struct PowerPass {
-  bool active = false;
+// The power test's answers in one pass (until a write moves the pass on).
+struct PowerMemo {
+  uint32_t pass = 0;
   int known[2] = {-1, -1};  // per requireAvionics: -1 not asked yet, else 0/1
 };
-PowerPass gPowerPass;  // main thread only
+PowerMemo gPowerMemo;  // main thread only
 
 }  // namespace
 
 bool PanelPowered(bool requireAvionics) {
-  if (!gPowerPass.active) return isPanelPowered(requireAvionics);
-  int& known = gPowerPass.known[requireAvionics ? 1 : 0];
+  const uint32_t pass = CurrentSourcePass();
+  if (pass == 0) return isPanelPowered(requireAvionics);
+  if (gPowerMemo.pass != pass) gPowerMemo = PowerMemo{pass, {-1, -1}};
+  int& known = gPowerMemo.known[requireAvionics ? 1 : 0];
   if (known < 0) known = isPanelPowered(requireAvionics) ? 1 : 0;
   return known == 1;
 }
 
 void RefreshAllControllers() {
-  gPowerPass = PowerPass{true, {-1, -1}};
+  // Every unit compares against one read of each variable.
+  SourcePass pass;
   // One unit that fails does not keep the others dark.
   ForEachController([](ModuleController& c) { Guarded("refreshing a unit", [&] { c.Update(); }); });
-  gPowerPass.active = false;
 }
 
 void BlankAllControllers() {

@@ -50,7 +50,7 @@ void RefreshAllControllers();
 void BlankAllControllers();
 
 // isPanelPowered for controllers' Refresh. Within one RefreshAllControllers pass the
-// answer is computed once per argument: nothing in a pass changes the aircraft's power.
+// answer is computed once per argument, until a write the plugin makes.
 bool PanelPowered(bool requireAvionics);
 
 }  // namespace xpov

@@ -36,6 +36,15 @@ int AddKnobCount(const uint8_t* at, int control, ControlChange* changes, int cap
 
 int16_t Steps(int value) { return static_cast<int16_t>(std::clamp(value, -32768, 32767)); }
 
+// prefix then text, cut to fit size: what every pass builds, too often for snprintf.
+void JoinText(char* out, size_t size, const char* prefix, const char* text) {
+  if (size == 0) return;
+  size_t n = 0;
+  for (; *prefix != '\0' && n + 1 < size; ++prefix) out[n++] = *prefix;
+  for (; *text != '\0' && n + 1 < size; ++text) out[n++] = *text;
+  out[n] = '\0';
+}
+
 // Sends text through send when it differs from what was sent last, and remembers it.
 template <size_t N, typename Send>
 void SendIfChanged(const char* text, char (&shown)[N], Send send) {
@@ -117,7 +126,7 @@ void LabelRadioController::Update() {
 
 void LabelRadioController::valueToSend(const DisplayValue& shown, char* out,
                                        size_t size) const {
-  snprintf(out, size, "%s", shown.text());
+  JoinText(out, size, "", shown.text());
 }
 
 void LabelRadioController::Refresh() {
@@ -168,7 +177,7 @@ void OVR8Controller::sendValue(const char* text) {
 void OVR8Controller::valueToSend(const DisplayValue& shown, char* out, size_t size) const {
   // The four code digits sit on the right of the six positions.
   if (!showsGroup_ && shown.functionId() == XPDR)
-    snprintf(out, size, " %s", shown.text());
+    JoinText(out, size, " ", shown.text());
   else
     LabelRadioController::valueToSend(shown, out, size);
 }
@@ -331,8 +340,8 @@ void OVRDUController::Refresh() {
   } else {
     char left[sizeof shownLeft_];
     char right[sizeof shownRight_];
-    snprintf(left, sizeof left, " %s", main_->text());
-    snprintf(right, sizeof right, " %s", standby_->text());
+    JoinText(left, sizeof left, " ", main_->text());
+    JoinText(right, sizeof right, " ", standby_->text());
     SendIfChanged(left, shownLeft_, display1);
     SendIfChanged(right, shownRight_, display2);
   }

@@ -1,0 +1,225 @@
+#include "bindings/sources.h"
+
+#include <algorithm>
+
+namespace xpov {
+
+namespace sources_detail {
+Entry gEntries[kMaxSources];
+uint32_t gPass = 0;
+}  // namespace sources_detail
+
+namespace {
+
+constexpr int kMaxPublished = 16;
+
+using sources_detail::Entry;
+using sources_detail::gEntries;
+using sources_detail::gPass;
+
+struct Published {
+  XPLMDataRef ref;
+  int (*readInt)(void*);
+  float (*readFloat)(void*);
+  void* refcon;
+};
+
+int gEntryCount = 0;
+int gInts[kMaxSourceElements];
+float gFloats[kMaxSourceElements];
+int gIntsUsed = 0;
+int gFloatsUsed = 0;
+// Direct reads of links the table had no room for.
+int gScratchInts[kMaxSliceCount];
+float gScratchFloats[kMaxSliceCount];
+
+Published gPublished[kMaxPublished];
+int gPublishedCount = 0;
+
+uint32_t gLastPass = 0;   // the last number handed out
+int gPassDepth = 0;
+
+DatarefValueType TypeOf(uint32_t key) { return static_cast<DatarefValueType>(key >> 24); }
+int OffsetOf(uint32_t key) { return static_cast<int16_t>(key & 0xFFFF); }
+int CountOf(uint32_t key) { return static_cast<int>((key >> 16) & 0xFF); }
+uint32_t Pack(int offset, int count, DatarefValueType type) {
+  return (static_cast<uint32_t>(offset) & 0xFFFF) | (static_cast<uint32_t>(count) << 16) |
+         (static_cast<uint32_t>(type) << 24);
+}
+
+uint32_t NextPass() {
+  // Numbers are compared for equality only; after a wrap no entry may claim a new one.
+  if (++gLastPass == 0) {
+    for (int i = 0; i < gEntryCount; ++i) gEntries[i].pass = 0;
+    gLastPass = 1;
+  }
+  return gLastPass;
+}
+
+int PublishedRow(XPLMDataRef ref) {
+  for (int i = 0; i < gPublishedCount; ++i)
+    if (gPublished[i].ref == ref) return i;
+  return -1;
+}
+
+// One read from the simulator (or this plugin's own reader) into ints or floats.
+double Fetch(XPLMDataRef ref, uint32_t key, int published, int* ints, float* floats) {
+  const DatarefValueType type = TypeOf(key);
+  const int count = CountOf(key);
+  if (published >= 0) {
+    const Published& p = gPublished[published];
+    // As the simulator answers a type the dataref does not have: 0. None is an array.
+    if (type == DatarefValueType::Int) return p.readInt ? p.readInt(p.refcon) : 0;
+    if (type == DatarefValueType::Float) return p.readFloat ? p.readFloat(p.refcon) : 0.0f;
+    if (ints) std::fill(ints, ints + count, 0);
+    if (floats) std::fill(floats, floats + count, 0.0f);
+    return 0.0;
+  }
+  switch (type) {
+    case DatarefValueType::Int:
+      return XPLMGetDatai(ref);
+    case DatarefValueType::Float:
+      return XPLMGetDataf(ref);
+    case DatarefValueType::IntArray: {
+      const int n = std::clamp(XPLMGetDatavi(ref, ints, OffsetOf(key), count), 0, count);
+      std::fill(ints + n, ints + count, 0);
+      return ints[0];
+    }
+    case DatarefValueType::FloatArray: {
+      const int n = std::clamp(XPLMGetDatavf(ref, floats, OffsetOf(key), count), 0, count);
+      std::fill(floats + n, floats + count, 0.0f);
+      return floats[0];
+    }
+  }
+  return 0.0;
+}
+
+int Intern(XPLMDataRef ref, uint32_t key) {
+  for (int i = 0; i < gEntryCount; ++i)
+    if (gEntries[i].ref == ref && gEntries[i].key == key) return i;
+  if (gEntryCount == kMaxSources) return -1;
+  const DatarefValueType type = TypeOf(key);
+  const int count = CountOf(key);
+  int elements = -1;
+  if (type == DatarefValueType::IntArray) {
+    if (gIntsUsed + count > kMaxSourceElements) return -1;
+    elements = gIntsUsed;
+    gIntsUsed += count;
+    std::fill(gInts + elements, gInts + elements + count, 0);
+  } else if (type == DatarefValueType::FloatArray) {
+    if (gFloatsUsed + count > kMaxSourceElements) return -1;
+    elements = gFloatsUsed;
+    gFloatsUsed += count;
+    std::fill(gFloats + elements, gFloats + elements + count, 0.0f);
+  }
+  gEntries[gEntryCount] = Entry{ref, key, 0, 0.0, elements, PublishedRow(ref)};
+  return gEntryCount++;
+}
+
+}  // namespace
+
+void SourceLink::bind(XPLMDataRef ref, DatarefValueType type, int offset, int count) {
+  clear();
+  if (ref == nullptr) return;
+  const bool array = type == DatarefValueType::IntArray || type == DatarefValueType::FloatArray;
+  if (!array) {
+    offset = 0;
+    count = 1;
+  }
+  ref_ = ref;
+  key_ = Pack(std::clamp(offset, 0, 0x7FFF), std::clamp(count, 1, kMaxSliceCount), type);
+  index_ = Intern(ref, key_);
+}
+
+bool SourceLink::shared() const {
+  return ref_ != nullptr && index_ >= 0 && index_ < gEntryCount &&
+         gEntries[index_].ref == ref_ && gEntries[index_].key == key_;
+}
+
+double SourceLink::readSlow() const {
+  const int* ints = nullptr;
+  const float* floats = nullptr;
+  return load(&ints, &floats);
+}
+
+const int* SourceLink::readInts() const {
+  if (ref_ == nullptr || type() != DatarefValueType::IntArray) return nullptr;
+  const int* ints = nullptr;
+  const float* floats = nullptr;
+  load(&ints, &floats);
+  return ints;
+}
+
+const float* SourceLink::readFloats() const {
+  if (ref_ == nullptr || type() != DatarefValueType::FloatArray) return nullptr;
+  const int* ints = nullptr;
+  const float* floats = nullptr;
+  load(&ints, &floats);
+  return floats;
+}
+
+double SourceLink::load(const int** ints, const float** floats) const {
+  if (ref_ == nullptr) return 0.0;
+  if (!shared()) {
+    *ints = gScratchInts;
+    *floats = gScratchFloats;
+    return Fetch(ref_, key_, -1, gScratchInts, gScratchFloats);
+  }
+  Entry& e = gEntries[index_];
+  int* myInts = nullptr;
+  float* myFloats = nullptr;
+  if (type() == DatarefValueType::IntArray) myInts = gInts + e.elements;
+  if (type() == DatarefValueType::FloatArray) myFloats = gFloats + e.elements;
+  *ints = myInts;
+  *floats = myFloats;
+  const uint32_t pass = gPass;
+  if (pass != 0 && e.pass == pass) return e.first;
+  // The table is a fixed array: a reader of this plugin's own that links a new entry
+  // while it answers leaves e where it is.
+  const double v = Fetch(ref_, key_, e.published, myInts, myFloats);
+  e.first = v;
+  e.pass = pass;  // a write during the fetch has moved gPass on: read again next time
+  return v;
+}
+
+SourcePass::SourcePass() {
+  if (gPassDepth++ == 0) gPass = NextPass();
+}
+
+SourcePass::~SourcePass() {
+  if (--gPassDepth == 0) gPass = 0;
+}
+
+void InvalidateSources() {
+  if (gPass != 0) gPass = NextPass();
+}
+
+void PublishSource(XPLMDataRef ref, int (*readInt)(void*), float (*readFloat)(void*),
+                   void* refcon) {
+  if (ref == nullptr) return;
+  int row = PublishedRow(ref);
+  if (row < 0) {
+    if (gPublishedCount == kMaxPublished) return;  // read through the simulator, as any
+    row = gPublishedCount++;
+  }
+  gPublished[row] = Published{ref, readInt, readFloat, refcon};
+  for (int i = 0; i < gEntryCount; ++i)
+    if (gEntries[i].ref == ref) gEntries[i].published = row;
+}
+
+void UnpublishSources() {
+  gPublishedCount = 0;
+  for (int i = 0; i < gEntryCount; ++i) gEntries[i].published = -1;
+}
+
+int SourceCount() { return gEntryCount; }
+
+void ForgetSources() {
+  // Rows beyond the count keep no pass a stale link could match.
+  for (int i = 0; i < gEntryCount; ++i) gEntries[i] = Entry{};
+  gEntryCount = 0;
+  gIntsUsed = 0;
+  gFloatsUsed = 0;
+}
+
+}  // namespace xpov

@@ -1,0 +1,113 @@
+// Shared reads of simulator variables. Every holder of the same dataref, value type and
+// element range links to one entry of a fixed table; while a refresh pass is open an entry
+// reads the simulator once, and every holder after the first gets that value. Outside a
+// pass every read goes to the simulator, so a lone refresh (at configure, in a knob step)
+// always sees fresh values. Main thread only; nothing here allocates.
+#pragma once
+
+#include <cstdint>
+
+#include "sdk/xplm.h"
+
+namespace xpov {
+
+enum class DatarefValueType : int { Int = 0, Float = 1, IntArray = 2, FloatArray = 3 };
+
+// Longest array slice a holder addresses: per-engine arrays hold 8 (XP11) or 16 (XP12).
+constexpr int kMaxSliceCount = 16;
+
+// Entries and array elements the table holds. Links beyond them read the simulator
+// directly on every read: slower, still right.
+constexpr int kMaxSources = 1024;
+constexpr int kMaxSourceElements = 4096;
+
+namespace sources_detail {
+
+// One table row. Kept small: a pass touches every entry it needs once, then only reads
+// `first`.
+struct Entry {
+  XPLMDataRef ref;
+  uint32_t key;
+  uint32_t pass;      // the pass whose value `first` holds; 0 for none
+  double first;       // the scalar or the slice's first element
+  int32_t elements;   // first element in the pool of the entry's type; -1 for scalars
+  int32_t published;  // row of the published readers, or -1
+};
+
+extern Entry gEntries[kMaxSources];
+extern uint32_t gPass;  // 0: no pass open
+
+}  // namespace sources_detail
+
+// 0 outside a pass; inside, a number that changes whenever what was read may be stale.
+inline uint32_t CurrentSourcePass() { return sources_detail::gPass; }
+
+// What a holder keeps: the dataref, its range and the entry it shares. Plain value.
+class SourceLink {
+ public:
+  // Links to the entry of (ref, type, offset, count), making it when it is new. count is
+  // taken as the caller clipped it, within 1..kMaxSliceCount; scalars use offset 0, count
+  // 1. A null ref makes an inert link that reads 0 and touches nothing.
+  void bind(XPLMDataRef ref, DatarefValueType type, int offset, int count);
+  void clear() { *this = SourceLink{}; }
+
+  // The scalar, or the slice's first element (elements the array lacks read 0).
+  double read() const {
+    // The every-binding case: the entry was read already in this pass (an entry's pass is
+    // never 0 once read within one, and a link whose entry was reused elsewhere fails
+    // the key test).
+    if (index_ >= 0) {
+      const sources_detail::Entry& e = sources_detail::gEntries[index_];
+      if (e.pass != 0 && e.pass == CurrentSourcePass() && e.ref == ref_ && e.key == key_)
+        return e.first;
+    }
+    return readSlow();
+  }
+  // Reads like read and gives all count() elements of an IntArray or FloatArray slice,
+  // valid until the next read of any source; null for another type or an inert link.
+  const int* readInts() const;
+  const float* readFloats() const;
+
+  XPLMDataRef dataref() const { return ref_; }
+  DatarefValueType type() const { return static_cast<DatarefValueType>(key_ >> 24); }
+  int offset() const { return static_cast<int16_t>(key_ & 0xFFFF); }
+  int count() const { return static_cast<int>((key_ >> 16) & 0xFF); }
+  // False for inert links and those the full table left to direct reads.
+  bool shared() const;
+
+ private:
+  double readSlow() const;
+  double load(const int** ints, const float** floats) const;
+
+  XPLMDataRef ref_ = nullptr;
+  int32_t index_ = -1;
+  uint32_t key_ = 1u << 16;  // offset (16 bits), count (8), type (8)
+};
+
+// Opens a refresh pass; one opened inside it joins it, and closing the outer one ends it.
+class SourcePass {
+ public:
+  SourcePass();
+  ~SourcePass();
+  SourcePass(const SourcePass&) = delete;
+  SourcePass& operator=(const SourcePass&) = delete;
+};
+
+// Every write, key stroke or command the plugin makes calls this: within an open pass the
+// values read so far are read again on their next use.
+void InvalidateSources();
+
+// This plugin's own datarefs: a link to ref answers through the reader (the one of its
+// type) instead of going through the simulator and back into the plugin.
+void PublishSource(XPLMDataRef ref, int (*readInt)(void*), float (*readFloat)(void*),
+                   void* refcon);
+// Every published one goes back to being read through the simulator.
+void UnpublishSources();
+
+// Entries in the table.
+int SourceCount();
+// Empties the table, for a simulator restart (its handles die with it). Links made before
+// find their entry gone and read directly until bound again.
+void ForgetSources();
+
+}  // namespace xpov

@@ -1,0 +1,260 @@
+// The shared sources against the simulated X-Plane, counting the reads that reach it.
+#include "bindings/sources.h"
+
+#include <string>
+#include <vector>
+
+#include "bindings/display_value.h"
+#include "bindings/power.h"
+#include "bindings/switch_binding.h"
+#include "read_counting.h"
+#include "sim_fixture.h"
+
+namespace xpov {
+namespace {
+
+using testing::gHostReads;
+using T = DatarefValueType;
+
+constexpr const char* kStrobe = "sim/cockpit/electrical/strobe_lights_on";
+constexpr const char* kNav = "sim/cockpit/electrical/nav_lights_on";
+constexpr const char* kBattery = "sim/cockpit/electrical/battery_on";
+constexpr const char* kFuelPump = "sim/cockpit/engine/fuel_pump_on";  // int[8]/int[16]
+constexpr const char* kInverter = "sim/cockpit/engine/inverter_on";   // int[2]
+constexpr const char* kMixture = "sim/flightmodel/engine/ENGN_mixt";  // float[8]/[16]
+constexpr const char* kMissing = "sim/cockpit/autopilot/approach_selector";  // not published
+constexpr const char* kAutopilotState = "sim/cockpit/autopilot/autopilot_state";
+
+class SourcesTest : public testing::SimTest {
+ protected:
+  // Host reads f makes.
+  template <typename F>
+  static long ReadsOf(F&& f) {
+    const long before = gHostReads.load();
+    f();
+    return gHostReads.load() - before;
+  }
+  static SwitchBinding Lamp(const char* path, float onValue = 1,
+                            T type = T::Int, int offset = 0, int count = 1) {
+    SwitchBinding b;
+    b.bindDataref(STROBE_LTS, 0, onValue, 0, path, type, offset, count);
+    return b;
+  }
+};
+
+TEST_F(SourcesTest, DistinctSourcesAreReadOncePerPass) {
+  struct Link {
+    const char* path;
+    T type;
+    int offset;
+    int count;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Link> links;
+    int sources;  // distinct reads per pass
+  };
+  const Case cases[] = {
+      {"one scalar twice", {{kStrobe, T::Int, 0, 1}, {kStrobe, T::Int, 0, 1}}, 1},
+      {"two scalars", {{kStrobe, T::Int, 0, 1}, {kNav, T::Int, 0, 1}}, 2},
+      {"one handle as int and as float", {{kBattery, T::Int, 0, 1}, {kBattery, T::Float, 0, 1}}, 2},
+      {"elements 0 and 1", {{kFuelPump, T::IntArray, 0, 1}, {kFuelPump, T::IntArray, 1, 1}}, 2},
+      {"a slice and its first element",
+       {{kFuelPump, T::IntArray, 0, 8}, {kFuelPump, T::IntArray, 0, 8}, {kFuelPump, T::IntArray, 0, 1}},
+       2},
+      {"slices clipped to the same range", {{kInverter, T::IntArray, 0, 8}, {kInverter, T::IntArray, 0, 2}}, 1},
+      {"float array elements", {{kMixture, T::FloatArray, 2, 1}, {kMixture, T::FloatArray, 2, 1}}, 1},
+      {"unpublished paths read nothing",
+       {{kMissing, T::Int, 0, 1}, {kMissing, T::Int, 0, 1}, {kInverter, T::IntArray, 2, 1}, {kStrobe, T::Int, 0, 1}},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetSources();
+    std::vector<DatarefCondition> conditions(c.links.size());
+    for (size_t i = 0; i < c.links.size(); ++i) {
+      const Link& l = c.links[i];
+      conditions[i].bind(1, 0, 0, l.path, l.type, l.offset, l.count);
+    }
+    EXPECT_EQ(SourceCount(), c.sources);
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(ReadsOf([&] {
+                  SourcePass open;
+                  for (DatarefCondition& cond : conditions) cond.test();
+                }),
+                c.sources);
+    }
+    // Without a pass every test reads for itself (inert ones excepted).
+    long live = 0;
+    for (const DatarefCondition& cond : conditions) live += cond.dataref() != nullptr;
+    EXPECT_EQ(ReadsOf([&] {
+                for (DatarefCondition& cond : conditions) cond.test();
+              }),
+              live);
+  }
+}
+
+TEST_F(SourcesTest, BindingsOnOneDatarefSeeOneValuePerPass) {
+  Set(kStrobe, 0);
+  SwitchBinding a = Lamp(kStrobe);
+  SwitchBinding b = Lamp(kStrobe);
+  {
+    SourcePass pass;
+    a.refreshState();
+    Set(kStrobe, 1);  // the simulator moves on within the pass
+    b.refreshState();
+    EXPECT_EQ(a.state(), 0);
+    EXPECT_EQ(b.state(), 0);
+  }
+  SourcePass next;
+  a.refreshState();
+  b.refreshState();
+  EXPECT_EQ(a.state(), 1);
+  EXPECT_EQ(b.state(), 1);
+}
+
+TEST_F(SourcesTest, AWriteIsSeenByTheRefreshThatFollows) {
+  Set(kStrobe, 0);
+  SwitchBinding a = Lamp(kStrobe);
+  SwitchBinding b = Lamp(kStrobe);
+  {
+    SourcePass pass;
+    b.refreshState();
+    EXPECT_EQ(b.state(), 0);
+  }
+  a.act(SwitchAction::Toggle);  // an event frame, between passes
+  {
+    SourcePass pass;
+    b.refreshState();
+    EXPECT_EQ(b.state(), 1);
+    a.act(SwitchAction::Toggle);  // a write within the pass moves it on
+    b.refreshState();
+    EXPECT_EQ(b.state(), 0);
+  }
+
+  // A knob step writes the display value's variable: the pass reads it again.
+  DisplayValue com;
+  bindDisplayFunction(com, COM1_STANDBY);
+  DisplayValue other;
+  bindDisplayFunction(other, COM1_STANDBY);
+  SourcePass pass;
+  other.refresh();
+  const std::string before = other.text();
+  com.tune(0, 1);
+  other.refresh();
+  EXPECT_NE(other.text(), before);
+  EXPECT_STREQ(other.text(), com.text());
+}
+
+TEST_F(SourcesTest, ARebindingStopsSharing) {
+  Set(kStrobe, 1);
+  Set(kNav, 0);
+  SwitchBinding a = Lamp(kStrobe);
+  SwitchBinding b = Lamp(kStrobe);
+  b.bindDataref(NAV_LTS, 0, 1, 0, kNav, T::Int, 0, 1);
+  SourcePass pass;
+  EXPECT_EQ(ReadsOf([&] {
+              a.refreshState();
+              b.refreshState();
+            }),
+            2);
+  EXPECT_EQ(a.state(), 1);
+  EXPECT_EQ(b.state(), 0);
+}
+
+TEST_F(SourcesTest, UnpublishedDatarefsStayInert) {
+  // onValue 0 would match a variable that reads 0: an absent one is still never "on".
+  SwitchBinding missing = Lamp(kMissing, 0);
+  SwitchBinding beyond = Lamp(kInverter, 0, T::IntArray, 5, 1);
+  DisplayValue none;
+  none.bind("NONE", DisplayFormat::Integer, DECISION_HEIGHT, kMissing);
+  const long nullCalls = xpsim::NullHandleCalls();
+  SourcePass pass;
+  EXPECT_EQ(ReadsOf([&] {
+              missing.refreshState();
+              beyond.refreshState();
+              none.refresh();
+            }),
+            0);
+  EXPECT_EQ(missing.state(), 0);
+  EXPECT_EQ(beyond.state(), 0);
+  EXPECT_EQ(none.read(), 0.0);
+  missing.act(SwitchAction::On);  // nothing to write
+  EXPECT_EQ(xpsim::NullHandleCalls(), nullCalls);
+}
+
+TEST_F(SourcesTest, SharedDisplayValuesAndThePowerTestReadOncePerPass) {
+  DisplayValue active, dual;
+  bindDisplayFunction(active, COM1_ACTIVE);  // both show com1_freq_hz
+  bindDisplayFunction(dual, COM1_DUAL);
+  Set(kBattery, 1);
+  Set("sim/cockpit/electrical/avionics_on", 1);
+  SourcePass pass;
+  EXPECT_EQ(ReadsOf([&] {
+              active.refresh();
+              dual.refresh();
+            }),
+            1);
+  const long power = ReadsOf([] { isPanelPowered(true); });
+  EXPECT_GT(power, 0);
+  EXPECT_EQ(ReadsOf([] {
+              isPanelPowered(false);
+              isPanelPowered(true);
+            }),
+            0);
+}
+
+TEST_F(SourcesTest, PublishedDatarefsAnswerFromThePass) {
+  Set(kAutopilotState, 0);
+  SwitchBinding heading = Lamp("xpov/autopilot/heading_hold");
+  SwitchBinding altitude = Lamp("xpov/autopilot/alt_hold");
+  SwitchBinding nav = Lamp("xpov/autopilot/hnav");
+  XPLMDataRef published = XPLMFindDataRef("xpov/autopilot/heading_hold");
+  {
+    SourcePass pass;
+    // One read of the autopilot state, not one through the host per published mode.
+    EXPECT_EQ(ReadsOf([&] {
+                heading.refreshState();
+                altitude.refreshState();
+                nav.refreshState();
+              }),
+              1);
+    EXPECT_EQ(heading.state(), 0);
+    Set(kAutopilotState, 2 | 32);  // heading and altitude hold
+    altitude.refreshState();
+    EXPECT_EQ(altitude.state(), 0);  // the value of this pass
+  }
+  // Anyone reading the published dataref outside a pass gets the simulator's now.
+  EXPECT_EQ(XPLMGetDatai(published), 1);
+  SourcePass pass;
+  heading.refreshState();
+  altitude.refreshState();
+  nav.refreshState();
+  EXPECT_EQ(heading.state(), 1);
+  EXPECT_EQ(altitude.state(), 1);
+  EXPECT_EQ(nav.state(), 0);
+}
+
+TEST_F(SourcesTest, AFullTableLeavesNewLinksReadingDirectly) {
+  ForgetSources();
+  XPLMDataRef strobe = XPLMFindDataRef(kStrobe);
+  // Offsets make distinct keys on one handle; the links are never read.
+  SourceLink filler;
+  for (int i = 0; i < kMaxSources; ++i) filler.bind(strobe, T::IntArray, i, 1);
+  EXPECT_EQ(SourceCount(), kMaxSources);
+  Set(kNav, 1);
+  SwitchBinding a = Lamp(kNav);
+  SwitchBinding b = Lamp(kNav);
+  SourcePass pass;
+  EXPECT_EQ(ReadsOf([&] {
+              a.refreshState();
+              b.refreshState();
+            }),
+            2);
+  EXPECT_EQ(a.state(), 1);
+  EXPECT_EQ(b.state(), 1);
+  ForgetSources();
+}
+
+}  // namespace
+}  // namespace xpov
