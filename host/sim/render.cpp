@@ -196,6 +196,8 @@ void EndRenderedFrame() {
   const size_t stride = size_t(kFrameWidth) * 4;
   for (int y = 0; y < kFrameHeight; ++y)
     std::copy_n(&rows[size_t(kFrameHeight - 1 - y) * stride], stride, &frame.pixels[size_t(y) * stride]);
+  // A screen has no transparency: what blending left in the alpha channel is dropped.
+  for (size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 255;
   c.last = std::move(frame);
   c.makeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
