@@ -21,14 +21,16 @@ bool Fail(StepContext& ctx, std::string why) {
 
 std::string Hex(Rgba8 c) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+  std::snprintf(text, sizeof text, "%02x%02x%02x", c.r, c.g, c.b);
   return text;
 }
 
-bool ParseColor(const std::string& word, Rgba8& c) {
+// Six hex digits, rrggbb (a '#' in front only in quotes: it starts a comment).
+bool ParseColor(std::string word, Rgba8& c) {
+  if (!word.empty() && word[0] == '#') word.erase(0, 1);
+  if (word.size() != 6 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
   unsigned r = 0, g = 0, b = 0;
-  char end = 0;
-  if (word.size() != 7 || std::sscanf(word.c_str(), "#%2x%2x%2x%c", &r, &g, &b, &end) != 3) return false;
+  if (std::sscanf(word.c_str(), "%2x%2x%2x", &r, &g, &b) != 3) return false;
   c = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255};
   return true;
 }
@@ -58,13 +60,13 @@ void Register() {
     *ctx.out << "      screenshot " << path << "\n";
     return true;
   });
-  RegisterStep("expect pixel", "expect pixel <x> <y> <#rrggbb> [<tolerance>]   (in the last frame a screenshot\n"
-               "    step drew; x, y from the bottom left as X-Plane counts)", [](StepContext& ctx) {
+  RegisterStep("expect pixel", "expect pixel <x> <y> <rrggbb> [<tolerance>]   (in the last frame a screenshot\n"
+               "    step drew; x, y from the bottom left as X-Plane counts; colour in hex)", [](StepContext& ctx) {
     long x = 0, y = 0, tolerance = 0;
     Rgba8 want{};
-    if (ctx.args.size() < 3 || ctx.args.size() > 4) return Fail(ctx, "usage: expect pixel <x> <y> <#rrggbb> [<tolerance>]");
+    if (ctx.args.size() < 3 || ctx.args.size() > 4) return Fail(ctx, "usage: expect pixel <x> <y> <rrggbb> [<tolerance>]");
     if (!ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;
-    if (!ParseColor(ctx.args[2], want)) return Fail(ctx, "expected a colour #rrggbb, not '" + ctx.args[2] + "'");
+    if (!ParseColor(ctx.args[2], want)) return Fail(ctx, "expected a colour rrggbb (hex), not '" + ctx.args[2] + "'");
     if (ctx.args.size() == 4 && !ParseInt(ctx, ctx.args[3], tolerance)) return false;
     const Frame frame = LastRenderedFrame();
     if (frame.Empty()) {
