@@ -17,6 +17,8 @@ namespace {
 // The font atlas: 16 by 16 cells of 8 by 12 texels, character c in column c % 16 and row
 // c / 16 from the top.
 constexpr int kCellW = 8, kAtlasW = 16 * kCellW, kAtlasH = 16 * kFontCellHeight;
+static_assert(kFontCellWidth == xpsim::kFontCharWidth && kFontCellHeight == xpsim::kFontCharHeight,
+              "XPLMGetFontDimensions tells the glyphs' own size");
 
 const GlApi& G() { return Gl(); }
 
