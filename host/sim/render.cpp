@@ -67,8 +67,7 @@ bool LoadGl(PFNEGLGETPROCADDRESSPROC get, GlApi& g, std::string& missing) {
   XPSIM_GL(TexImage2D, "glTexImage2D"), XPSIM_GL(TexParameteri, "glTexParameteri"), XPSIM_GL(TexEnvi, "glTexEnvi");
   XPSIM_GL(Viewport, "glViewport"), XPSIM_GL(MatrixMode, "glMatrixMode"), XPSIM_GL(LoadIdentity, "glLoadIdentity");
   XPSIM_GL(Ortho, "glOrtho"), XPSIM_GL(ClearColor, "glClearColor"), XPSIM_GL(Clear, "glClear");
-  XPSIM_GL(ReadPixels, "glReadPixels"), XPSIM_GL(Finish, "glFinish"), XPSIM_GL(GetError, "glGetError");
-  XPSIM_GL(GetString, "glGetString"), XPSIM_GL(GenFramebuffers, "glGenFramebuffers");
+  XPSIM_GL(ReadPixels, "glReadPixels"), XPSIM_GL(GenFramebuffers, "glGenFramebuffers");
   XPSIM_GL(BindFramebuffer, "glBindFramebuffer"), XPSIM_GL(GenRenderbuffers, "glGenRenderbuffers");
   XPSIM_GL(BindRenderbuffer, "glBindRenderbuffer"), XPSIM_GL(RenderbufferStorage, "glRenderbufferStorage");
   XPSIM_GL(FramebufferRenderbuffer, "glFramebufferRenderbuffer");
@@ -135,6 +134,8 @@ bool GlAvailable(std::string* why) {
     c.tried = true;
     c.why = Open(c);
     c.ok = c.why.empty();
+    if (!c.ok && c.context != EGL_NO_CONTEXT)
+      c.makeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (!c.ok)  // a note, not a warning: recording goes on without pictures
       std::cerr << "xpsim: no OpenGL, frames are recorded but not drawn: " << c.why << "\n";
   }

@@ -45,9 +45,6 @@ struct GlApi {
   void (*ClearColor)(float, float, float, float);
   void (*Clear)(unsigned);
   void (*ReadPixels)(int, int, int, int, unsigned, unsigned, void*);
-  void (*Finish)();
-  unsigned (*GetError)();
-  const unsigned char* (*GetString)(unsigned);
   void (*GenFramebuffers)(int, unsigned*);
   void (*BindFramebuffer)(unsigned, unsigned);
   void (*GenRenderbuffers)(int, unsigned*);
@@ -73,7 +70,7 @@ constexpr unsigned kTexture2D = 0x0DE1, kBlend = 0x0BE2, kAlphaTest = 0x0BC0, kD
                    kDepthBufferBit = 0x0100, kUnpackAlignment = 0x0CF5, kPackAlignment = 0x0D05,
                    kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kRgba8 = 0x8058,
                    kDepthComponent24 = 0x81A6, kColorAttachment0 = 0x8CE0, kDepthAttachment = 0x8D00,
-                   kFramebufferComplete = 0x8CD5, kRenderer = 0x1F01, kVersion = 0x1F02;
+                   kFramebufferComplete = 0x8CD5;
 }
 
 // Whether GL can be had at all; the first call tries (once per process) and, when it
