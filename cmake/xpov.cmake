@@ -14,6 +14,13 @@ if(NOT XPOV_ONLY_PLUGIN)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
+# Under AddressSanitizer, every test runs with the LeakSanitizer suppressions of Mesa's own
+# allocations (the simulated X-Plane draws with it).
+set(XPOV_TEST_ENVIRONMENT "")
+if(XPOV_SANITIZE MATCHES "address")
+  set(XPOV_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+endif()
+
 function(xpov_unit_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -22,6 +29,17 @@ function(xpov_unit_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "XPOV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(XPOV_TEST_ENVIRONMENT)
+    # Set once ctest has read the discovered tests (see the labels below), with the
+    # environment given to gtest_discover_tests.
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_environment.cmake)
+    file(WRITE ${env_file}
+         "if(${T_NAME}_TESTS)\n"
+         "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ENVIRONMENT\n"
+         "    \"XPOV_SOURCE_DIR=${PROJECT_SOURCE_DIR};${XPOV_TEST_ENVIRONMENT}\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+  endif()
   if(T_LABELS)
     # Not through PROPERTIES above: a list value loses all but its first element on the
     # way. Set on the discovered tests once ctest has read them.

@@ -17,7 +17,7 @@ namespace {
 
 void Usage(std::ostream& out) {
   out << "usage: xpov-sim [--narrate] [--plugin PATH] [--profile xp12|xp11|legacy] [--version N]\n"
-         "                [--no-vbus] [--keep-root] [--repeat N] scenario.scn...\n"
+         "                [--no-vbus] [--keep-root] [--repeat N] [--screenshots DIR] scenario.scn...\n"
          "\n"
          "Runs each scenario in a fresh simulated X-Plane with the plugin installed in a\n"
          "temporary X-Plane folder. Exit status 0 when every expectation held.\n"
@@ -31,6 +31,11 @@ void Usage(std::ostream& out) {
          "  --no-vbus      do not offer the virtual HID bus (also XPOV_SIM_NO_VBUS=1)\n"
          "  --keep-root    keep the temporary X-Plane folders (also XPSIM_KEEP_ROOT=1)\n"
          "  --repeat N     run every repeat block N times instead of its own count\n"
+         "  --screenshots DIR  write each screenshot step's picture as DIR/<name>.png (also\n"
+         "                XPOV_SIM_SCREENSHOTS=DIR; made if missing). Without it a screenshot\n"
+         "                step still draws its frame (for expect pixel) but writes no file.\n"
+         "                Frames are drawn with OpenGL (EGL, Mesa) only at screenshot steps;\n"
+         "                without OpenGL the host says so once and only records.\n"
          "\n"
          "Scenario format: one step per line, '#' starts a comment, \"quotes\" keep blanks\n"
          "(escapes \\n \\t \\\" \\\\). A step ending in <<TAG takes the next lines up to a line\n"
@@ -59,6 +64,7 @@ int main(int argc, char** argv) {
   int version = 0;
   std::vector<std::string> files;
   if (const char* env = std::getenv("XPOV_SIM_NO_VBUS")) vbus = !(*env && std::strcmp(env, "0") != 0);
+  if (const char* env = std::getenv("XPOV_SIM_SCREENSHOTS")) xpsim::SetScreenshotFolder(env);
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* flag) -> const char* {
@@ -96,6 +102,8 @@ int main(int argc, char** argv) {
       xpsim::SetRepeatCount(n);
     } else if (a == "--no-vbus") {
       vbus = false;
+    } else if (a == "--screenshots") {
+      xpsim::SetScreenshotFolder(value("--screenshots"));
     } else if (a == "--keep-root") {
       xpsim::KeepRoots(true);
     } else if (!a.empty() && a[0] == '-') {

@@ -406,6 +406,12 @@ void Register() {
   RegisterStep("mouse down", "mouse down <x> <y>", mouse(MouseDown));
   RegisterStep("mouse drag", "mouse drag <x> <y>", mouse(MouseDrag));
   RegisterStep("mouse up", "mouse up <x> <y>", mouse(MouseUp));
+  RegisterStep("mouse move", "mouse move <x> <y>   moves the mouse without a button (hover)", [](StepContext& ctx) {
+    long x = 0, y = 0;
+    if (!Count(ctx, 2, 2) || !ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;
+    MoveMouse(static_cast<int>(x), static_cast<int>(y));
+    return true;
+  });
   RegisterStep("click", "click <x> <y>   mouse down and up at the point", [](StepContext& ctx) {
     long x = 0, y = 0;
     if (!Count(ctx, 2, 2) || !ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;

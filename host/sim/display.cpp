@@ -1,6 +1,7 @@
 // Legacy windows, drawing records, mouse routing, fonts and graphics state.
 #include <algorithm>
 
+#include "render.h"
 #include "state.h"
 
 namespace xpsim::detail {
@@ -92,6 +93,7 @@ void DrawWindows() {
   s.frameTexts.clear();
   s.frameBoxes.clear();
   BeginFrameGraphics();
+  const bool rendered = BeginRenderedFrame();
   s.drawing = true;
   // By index: a draw callback may create windows (drawn from the next frame on).
   const size_t count = s.windows.size();
@@ -107,6 +109,7 @@ void DrawWindows() {
   }
   s.drawingWindow = nullptr;
   s.drawing = false;
+  if (rendered) EndRenderedFrame();
   s.drawnTexts = s.frameTexts;
   s.drawnBoxes = s.frameBoxes;
   EndFrameGraphics();
@@ -225,11 +228,17 @@ void XPLMDrawString(float* inColorRGB, int inXOffset, int inYOffset, const char*
   if (inColorRGB) std::copy(inColorRGB, inColorRGB + 3, t.color);
   s.frameTexts.push_back(std::move(t));
   LeaveStateOfOwnDrawing(kTextTexture);
+  if (Live()) {
+    int advance = kFontCharWidth;
+    XPLMGetFontDimensions(inFontID, &advance, nullptr, nullptr);
+    PaintString(s.frameTexts.back().color, inXOffset, inYOffset, inChar, advance);
+  }
 }
 
 void XPLMDrawTranslucentDarkBox(int inLeft, int inTop, int inRight, int inBottom) {
   Sim& s = S();
   if (!s.drawing) Warn("XPLMDrawTranslucentDarkBox outside a draw callback");
   s.frameBoxes.push_back({s.drawingWindow, inLeft, inTop, inRight, inBottom});
+  if (Live()) PaintDarkBox(inLeft, inTop, inRight, inBottom);
 }
 

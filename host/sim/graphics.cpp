@@ -1,10 +1,12 @@
 // Graphics: XPLMSetGraphicsState, textures, fonts, drawn elements and the OpenGL 1.x calls
-// a plugin draws with, recorded per frame instead of rendered. libxpsim is loaded before
-// the plugin's own libGL, so the plugin's GL symbols bind here: no context is needed,
-// and a test sees every quad, line and bitmap with the state it was drawn in.
+// a plugin draws with, recorded per frame. libxpsim is loaded before the plugin's own
+// libGL, so the plugin's GL symbols bind here: no context is needed, and a test sees
+// every quad, line and bitmap with the state it was drawn in. In a frame drawn for real
+// (render.h) each call that the record takes also goes on to Mesa.
 #include <algorithm>
 #include <cstring>
 
+#include "render.h"
 #include "state.h"
 
 #pragma GCC visibility push(default)
@@ -28,7 +30,10 @@ std::string WindowName(const Window* w) { return "window " + std::to_string(w ? 
 
 }  // namespace
 
-void ResetGraphics() { G() = Graphics{}; }
+void ResetGraphics() {
+  G() = Graphics{};
+  ForgetLastFrame();
+}
 
 void BeginFrameGraphics() {
   Graphics& g = G();
@@ -42,15 +47,19 @@ void EndWindowGraphics(const Window* w) {
   if (g.inBegin) {
     Warn(WindowName(w) + " left a glBegin without glEnd");
     g.inBegin = false;
+    if (Live()) Gl().End();
   }
   if (!g.pushedAlignments.empty()) {
     Warn(WindowName(w) + " left glPushClientAttrib without glPopClientAttrib");
     g.unpackAlignment = g.pushedAlignments.front();
+    if (Live())
+      for (size_t i = 0; i < g.pushedAlignments.size(); ++i) Gl().PopClientAttrib();
     g.pushedAlignments.clear();
   }
   if (g.unpackAlignment != 4) {
     Warn(WindowName(w) + " left GL_UNPACK_ALIGNMENT changed");
     g.unpackAlignment = 4;
+    if (Live()) Gl().PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   }
 }
 
@@ -71,6 +80,7 @@ void LeaveStateOfOwnDrawing(int texture) {
 void RecordElement(int x1, int y1, int x2, int y2, int style, int lit) {
   G().frameElements.push_back({S().drawingWindow, x1, y1, x2, y2, style, lit});
   LeaveStateOfOwnDrawing(kGeneralInterfaceTexture);
+  if (Live()) PaintElement(x1, y1, x2, y2, style, lit);
 }
 
 }  // namespace xpsim::detail
@@ -103,6 +113,7 @@ void XPLMSetGraphicsState(int inEnableFog, int inNumberTexUnits, int inEnableLig
   const int state[7] = {inEnableFog, inNumberTexUnits, inEnableLighting, inEnableAlphaTesting,
                         inEnableAlphaBlending, inEnableDepthTesting, inEnableDepthWriting};
   std::copy(state, state + 7, G().state);
+  if (Live()) ApplyRecordedState();
 }
 
 void XPLMBindTexture2d(int inTextureNum, int inTextureUnit) {
@@ -111,6 +122,7 @@ void XPLMBindTexture2d(int inTextureNum, int inTextureUnit) {
     return;
   }
   G().boundTexture[inTextureUnit] = inTextureNum;
+  if (Live()) ApplyRecordedState();
 }
 
 int XPLMGetTexture(XPLMTextureID inTexture) {
@@ -127,6 +139,7 @@ void glBegin(unsigned int mode) {
   g.inBegin = true;
   g.shape = DrawnShape{S().drawingWindow, mode, g.state[1], g.state[3] != 0, g.state[4] != 0,
                        g.boundTexture[0], {}};
+  if (Live()) Gl().Begin(mode);
 }
 
 void glEnd(void) {
@@ -138,6 +151,7 @@ void glEnd(void) {
   }
   g.inBegin = false;
   g.frameShapes.push_back(std::move(g.shape));
+  if (Live()) Gl().End();
 }
 
 void glVertex2i(int x, int y) {
@@ -150,12 +164,14 @@ void glVertex2i(int x, int y) {
   DrawnVertex v{x, y, g.texCoord[0], g.texCoord[1], {}};
   std::copy(g.color, g.color + 4, v.color);
   g.shape.vertices.push_back(v);
+  if (Live()) Gl().Vertex2i(x, y);
 }
 
 void glTexCoord2f(float s, float t) {
   if (!Drawing("glTexCoord2f")) return;
   G().texCoord[0] = s;
   G().texCoord[1] = t;
+  if (Live()) Gl().TexCoord2f(s, t);
 }
 
 void glColor4f(float red, float green, float blue, float alpha) {
@@ -165,11 +181,13 @@ void glColor4f(float red, float green, float blue, float alpha) {
   c[1] = green;
   c[2] = blue;
   c[3] = alpha;
+  if (Live()) Gl().Color4f(red, green, blue, alpha);
 }
 
 void glColor4fv(const float* rgba) {
   if (!Drawing("glColor4fv") || !rgba) return;
   std::copy(rgba, rgba + 4, G().color);
+  if (Live()) Gl().Color4fv(rgba);
 }
 
 void glRasterPos2i(int x, int y) {
@@ -179,9 +197,10 @@ void glRasterPos2i(int x, int y) {
   g.rasterX = x;
   g.rasterY = y;
   std::copy(g.color, g.color + 4, g.rasterColor);
+  if (Live()) Gl().RasterPos2i(x, y);
 }
 
-void glBitmap(int width, int height, float, float, float xmove, float ymove,
+void glBitmap(int width, int height, float xorig, float yorig, float xmove, float ymove,
               const unsigned char* bitmap) {
   if (!Drawing("glBitmap")) return;
   Graphics& g = G();
@@ -190,6 +209,7 @@ void glBitmap(int width, int height, float, float, float xmove, float ymove,
     return;
   }
   if (!g.rasterValid || width < 0 || height < 0) return;  // OpenGL draws nothing
+  if (Live()) Gl().Bitmap(width, height, xorig, yorig, xmove, ymove, bitmap);
   DrawnBitmap b{S().drawingWindow, g.rasterX, g.rasterY, {}, width, height, {}};
   std::copy(g.rasterColor, g.rasterColor + 4, b.color);
   if (bitmap) {
@@ -209,13 +229,16 @@ void glBitmap(int width, int height, float, float, float xmove, float ymove,
 
 void glPixelStorei(unsigned int pname, int param) {
   if (!Drawing("glPixelStorei")) return;
-  if (pname == GL_UNPACK_ALIGNMENT && (param == 1 || param == 2 || param == 4 || param == 8))
+  if (pname == GL_UNPACK_ALIGNMENT && (param == 1 || param == 2 || param == 4 || param == 8)) {
     G().unpackAlignment = param;
+    if (Live()) Gl().PixelStorei(pname, param);
+  }
 }
 
-void glPushClientAttrib(unsigned int) {
+void glPushClientAttrib(unsigned int mask) {
   if (!Drawing("glPushClientAttrib")) return;
   G().pushedAlignments.push_back(G().unpackAlignment);
+  if (Live()) Gl().PushClientAttrib(mask);
 }
 
 void glPopClientAttrib(void) {
@@ -227,4 +250,5 @@ void glPopClientAttrib(void) {
   }
   g.unpackAlignment = g.pushedAlignments.back();
   g.pushedAlignments.pop_back();
+  if (Live()) Gl().PopClientAttrib();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render.h"
 #include "state.h"
 
 namespace xpsim::detail {
@@ -62,6 +63,8 @@ int MainWindow(XPWidgetMessage msg, XPWidgetID w, intptr_t p1, intptr_t) {
   switch (msg) {
     case xpMsg_Draw:
       XPDrawWindow(g.l, g.b, g.r, g.t, xpWindow_MainWindow);
+      if (Live() && Prop(w, xpProperty_MainWindowHasCloseBoxes, 0))
+        PaintCloseBox(g.r - kCloseBox, g.t - kCloseBox, g.r, g.t, Prop(w, xpProperty_Hilited, 0) != 0);
       Text(Descriptor(w), g.l + 8, g.t - 14);
       return 1;
     case xpMsg_MouseDown: {
@@ -212,6 +215,14 @@ int ScrollBar(XPWidgetMessage msg, XPWidgetID w, intptr_t p1, intptr_t) {
   switch (msg) {
     case xpMsg_Draw:
       XPDrawElement(g.l, g.b, g.r, g.t, kElementScrollBar, 0);
+      if (Live()) {  // the thumb where a click on the track would put the position
+        const double f = hi > lo ? static_cast<double>(std::clamp(pos, lo, hi) - lo) / static_cast<double>(hi - lo) : 0;
+        const int at = a + static_cast<int>(std::lround(f * (z - a)));
+        if (horizontal)
+          PaintSliderThumb(at - 4, g.b, at + 4, g.t);
+        else
+          PaintSliderThumb(g.l, at - 4, g.r, at + 4);
+      }
       return 1;
     case xpMsg_MouseDown: {
       const XPMouseState_t* m = Mouse(p1);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render.h"
 #include "state.h"
 
 namespace xpsim::detail {
@@ -369,7 +370,8 @@ void XPDrawElement(int inX1, int inY1, int inX2, int inY2, XPElementStyle inStyl
   RecordElement(inX1, inY1, inX2, inY2, inStyle, inLit);
 }
 
-void XPDrawWindow(int, int, int, int, XPWindowStyle) {
+void XPDrawWindow(int inX1, int inY1, int inX2, int inY2, XPWindowStyle inStyle) {
   if (!S().drawing) Warn("XPDrawWindow outside a draw callback");
   LeaveStateOfOwnDrawing(kGeneralInterfaceTexture);
+  if (Live()) PaintWindow(inX1, inY1, inX2, inY2, inStyle);
 }

@@ -73,6 +73,11 @@ XPSIM_API void SetScenarioDefaults(const std::string& profile, int xplaneVersion
 // longer soak from the same file); 0 goes back to the counts as written.
 XPSIM_API void SetRepeatCount(long count);
 
+// Where "screenshot <name>" writes <name>.png (the runner's --screenshots); empty (the
+// default): the step draws the frame, so pixel checks work, but writes no file.
+XPSIM_API void SetScreenshotFolder(const std::string& folder);
+XPSIM_API const std::string& ScreenshotFolder();
+
 // For steps that need the plugin running: loads, starts and enables it the first time
 // (see xpsim::EnsurePluginEnabled). On failure sets ctx.error and ctx.fatal.
 XPSIM_API bool RequirePlugin(StepContext& ctx);

@@ -189,6 +189,43 @@ XPSIM_API std::vector<DrawnShape> DrawnShapes();      // last frame
 XPSIM_API std::vector<DrawnBitmap> DrawnBitmaps();    // last frame
 XPSIM_API std::vector<DrawnElement> DrawnElements();  // last frame
 
+// ---- Frames drawn for real ------------------------------------------------------------
+// Frames are recorded, not drawn, unless asked: RenderFrame runs one frame (RunFrames(1))
+// in a headless OpenGL context (EGL, Mesa's llvmpipe) where the plugin's GL calls are
+// forwarded to Mesa as well as recorded, and the host draws its text, dark boxes, elements
+// and windows; the frame is 1024 by 768 in X-Plane's coordinates (origin bottom left).
+// Without OpenGL (no libEGL, no Mesa) the host says so once on stderr, RenderFrame gives an
+// empty frame and everything else goes on as before.
+struct Rgba8 {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  friend bool operator==(const Rgba8&, const Rgba8&) = default;
+};
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // top row first, 4 bytes a pixel
+  bool Empty() const { return width <= 0 || height <= 0; }
+  // In X-Plane's coordinates: x from the left, y from the bottom; outside: all zero.
+  Rgba8 At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const uint8_t* p = &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+};
+XPSIM_API bool RenderingAvailable(std::string* why = nullptr);
+XPSIM_API Frame RenderFrame();
+XPSIM_API Frame LastRenderedFrame();  // empty before the first RenderFrame since Reset
+// The last rendered frame with the virtual modules' faces below it, as a PNG file.
+XPSIM_API bool WriteScreenshot(const std::string& path, std::string& error);
+// The host's general interface texture (what XPLMGetTexture(xplm_Tex_GeneralInterface)
+// binds), texel s, t of 512 by 512 (t = 0 at the bottom, as OpenGL reads it). The
+// rectangles the popup button and menu cut their frames from have a two-texel border with
+// each corner in a colour of its own; texels outside any frame are magenta.
+XPSIM_API Rgba8 InterfaceTexel(int s, int t);
+constexpr Rgba8 kUnusedTexelColor{255, 0, 255, 255};
+// The main window's close box: a square of this colour with a cross, in the corner where
+// a click closes the window.
+constexpr Rgba8 kCloseBoxColor{178, 62, 50, 255};
+
 // ---- Widgets -------------------------------------------------------------------------------
 struct WidgetInfo {
   void* id;
