@@ -135,11 +135,8 @@ double Stored(const Dataref& d, double v) {
 
 // The dataref a handle names, or null for a junk or stale one; never reads through it.
 [[gnu::always_inline]] inline Dataref* Live(XPLMDataRef ref) {
-  const uintptr_t v = reinterpret_cast<uintptr_t>(ref);
-  if (v >> (kDatarefIndexBits + kDatarefGenerationBits) != kDatarefHandleTag) return nullptr;
-  const uintptr_t index = v & kDatarefIndexMask;
-  const uint32_t generation =
-      static_cast<uint32_t>(v >> kDatarefIndexBits) & kDatarefGenerationMask;
+  uint32_t index = 0, generation = 0;
+  if (!SplitDatarefHandle(ref, index, generation)) return nullptr;
   std::vector<DatarefSlot>& slots = S().datarefSlots;
   if (index >= slots.size() || slots[index].generation != generation) return nullptr;
   return slots[index].ref.get();

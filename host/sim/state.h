@@ -54,25 +54,38 @@ struct Dataref {
   XPLMDataRef handle = nullptr;  // what the SDK hands out for it, for its whole life
 };
 
-// Dataref handles are not addresses: a tag, the slot's generation and the slot's index
-// packed into the pointer value. Checking one is a shift, a compare and an index, and a
-// junk or stale pointer is recognised without reading memory it points at.
+// Dataref handles are not addresses: a tag, a check byte, the slot's generation and the
+// slot's index packed into the pointer value. Checking one is a few shifts, compares and an
+// index, and a junk or stale pointer is recognised without reading memory it points at.
+// The check byte makes a neighbouring value (index or generation one off) no handle.
 struct DatarefSlot {
   std::unique_ptr<Dataref> ref;  // null while the slot is free
-  uint32_t generation = 0;       // bumped whenever the slot is freed
+  uint32_t generation = 0;       // moves on whenever the slot is freed
 };
-constexpr uintptr_t kDatarefHandleTag = 0xDA7Au;  // the top 16 bits
-constexpr int kDatarefIndexBits = 20;
-constexpr int kDatarefGenerationBits = 28;
-constexpr uintptr_t kDatarefIndexMask = (uintptr_t{1} << kDatarefIndexBits) - 1;
-constexpr uint32_t kDatarefGenerationMask = (uint32_t{1} << kDatarefGenerationBits) - 1;
+constexpr uint64_t kDatarefHandleTag = 0xDA7Au;  // bits 48..63
+constexpr int kDatarefCheckShift = 40;           // bits 40..47
+constexpr int kDatarefGenerationShift = 20;      // bits 20..39
+constexpr uint32_t kDatarefIndexMask = (uint32_t{1} << 20) - 1;
+constexpr uint32_t kDatarefGenerationMask = (uint32_t{1} << 20) - 1;
 static_assert(sizeof(uintptr_t) == 8, "dataref handles pack 64 bits");
 
+inline uint64_t DatarefCheck(uint32_t index, uint32_t generation) {
+  return (index * 0x9E3779B1u + generation * 0x85EBCA6Bu) >> 24;
+}
+
 inline XPLMDataRef DatarefHandle(uint32_t index, uint32_t generation) {
-  const uintptr_t v = kDatarefHandleTag << (kDatarefIndexBits + kDatarefGenerationBits) |
-                      uintptr_t{generation & kDatarefGenerationMask} << kDatarefIndexBits |
-                      index;
-  return reinterpret_cast<XPLMDataRef>(v);
+  const uint64_t v = kDatarefHandleTag << 48 | DatarefCheck(index, generation) << kDatarefCheckShift |
+                     uint64_t{generation} << kDatarefGenerationShift | index;
+  return reinterpret_cast<XPLMDataRef>(static_cast<uintptr_t>(v));
+}
+
+// Unpacks a handle; false when it is none (no tag, or the check byte does not match).
+inline bool SplitDatarefHandle(XPLMDataRef ref, uint32_t& index, uint32_t& generation) {
+  const uint64_t v = reinterpret_cast<uintptr_t>(ref);
+  index = static_cast<uint32_t>(v) & kDatarefIndexMask;
+  generation = static_cast<uint32_t>(v >> kDatarefGenerationShift) & kDatarefGenerationMask;
+  return v >> 48 == kDatarefHandleTag &&
+         (v >> kDatarefCheckShift & 0xFF) == DatarefCheck(index, generation);
 }
 
 // A dataref change the journal tells, kept as numbers: rendered as text only when the
