@@ -2,14 +2,28 @@
 // refreshes a full rig (every OV-B8, OV-S8, OV-KB12, OV-R1, OV-R8, OV-RDU and OV-APC slot
 // filled and bound) against the simulated X-Plane's datarefs.
 //
-// Besides time, each benchmark reports per frame: host SDK calls the plugin made, and
-// heap allocations, split into the plugin's and the host's (sdk_counting.h).
+// Beside the refresh, its floor: the SDK calls of one refresh pass are written down and
+// the distinct reads among them (each source once: what no refresh can do without) are
+// replayed alone; so are all the calls, which is what the host costs the refresh.
+//
+// Besides time, each benchmark reports per frame: host SDK calls the plugin made, the
+// distinct sources among its reads (counted from the calls, whatever the plugin does),
+// and heap allocations, split into the plugin's and the host's (sdk_counting.h). The
+// refresh and the event frames also report their time as a ratio to the floor
+// (x_floor), to replaying all their calls (x_replay) and, for event frames, to the
+// refresh (x_refresh). Ratios use times each benchmark takes of its own last run in
+// this process (benchmarks run in the order registered: floor, replay, refresh, frames);
+// one whose partner was filtered out measures the partner itself first.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +112,214 @@ void Report(benchmark::State& state, long calls, long pluginAllocs, long hostAll
   state.counters["host_allocs/frame"] = hostAllocs / frames;
 }
 
+// ---- Recorded calls and their replay ---------------------------------------------------
+
+template <typename Pass>
+std::vector<SdkCall> Record(Pass&& pass) {
+  std::vector<SdkCall> log;
+  log.reserve(1 << 14);
+  gCallLog = &log;
+  pass();
+  gCallLog = nullptr;
+  return log;
+}
+
+// The reads of a pass, each source once, at every depth (an accessor's own reads count).
+std::vector<SdkCall> DistinctReads(const std::vector<SdkCall>& calls) {
+  std::vector<SdkCall> out;
+  for (const SdkCall& c : calls)
+    if (IsRead(c.fn) && std::none_of(out.begin(), out.end(),
+                                     [&](const SdkCall& o) { return o.SameSource(c); }))
+      out.push_back(c);
+  return out;
+}
+
+// What the plugin itself calls (an accessor's reads come with the call that reaches it),
+// optionally each source once.
+std::vector<SdkCall> PluginCalls(const std::vector<SdkCall>& calls, bool distinct) {
+  std::vector<SdkCall> out;
+  for (const SdkCall& c : calls)
+    if (c.depth == 0 && (!distinct || std::none_of(out.begin(), out.end(), [&](const SdkCall& o) {
+                           return o.SameSource(c);
+                         })))
+      out.push_back(c);
+  return out;
+}
+
+// Replays reads through the same forwarders the plugin's calls take. False when a call is
+// no read that can be made again (a write, a command, a lookup by name).
+class Replay {
+ public:
+  bool Load(std::vector<SdkCall> calls) {
+    calls_ = std::move(calls);
+    size_t most = 1;
+    for (const SdkCall& c : calls_) {
+      if (!IsRead(c.fn) || c.fn == Sdk::FindDataRef) return false;
+      most = std::max(most, static_cast<size_t>(std::max(c.count, 0)));
+    }
+    ints_.assign(most, 0);
+    floats_.assign(most, 0);
+    return true;
+  }
+  size_t Calls() const { return calls_.size(); }
+  double Run() {
+    double sum = 0;
+    for (const SdkCall& c : calls_) {
+      XPLMDataRef r = const_cast<void*>(c.target);
+      switch (c.fn) {
+        case Sdk::GetDatai: sum += XPLMGetDatai(r); break;
+        case Sdk::GetDataf: sum += XPLMGetDataf(r); break;
+        case Sdk::GetDatad: sum += XPLMGetDatad(r); break;
+        case Sdk::GetDatavi:
+          sum += XPLMGetDatavi(r, c.noBuffer ? nullptr : ints_.data(), c.offset, c.count) + ints_[0];
+          break;
+        case Sdk::GetDatavf:
+          sum += XPLMGetDatavf(r, c.noBuffer ? nullptr : floats_.data(), c.offset, c.count) +
+                 floats_[0];
+          break;
+        case Sdk::GetDataRefTypes: sum += XPLMGetDataRefTypes(r); break;
+        default: break;
+      }
+    }
+    return sum;
+  }
+
+ private:
+  std::vector<SdkCall> calls_;
+  std::vector<int> ints_;
+  std::vector<float> floats_;
+};
+
+// ---- Times for the ratios --------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+std::map<std::string, double>& LastNs() {
+  static std::map<std::string, double> times;
+  return times;
+}
+
+// Times the benchmark loop itself: per iteration, kept under name for later ratios.
+class LoopTimer {
+ public:
+  LoopTimer(benchmark::State& state, std::string name) : state_(state), name_(std::move(name)) {}
+  void Start() { start_ = Clock::now(); }
+  double Stop() {
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start_).count() /
+                      static_cast<double>(state_.iterations());
+    LastNs()[name_] = ns;
+    return ns;
+  }
+
+ private:
+  benchmark::State& state_;
+  std::string name_;
+  Clock::time_point start_;
+};
+
+// A partner's time from this run, or measured here when it was filtered out: the same
+// loop, long enough to be steady.
+template <typename Body>
+double PartnerNs(const std::string& name, Body&& body) {
+  auto it = LastNs().find(name);
+  if (it != LastNs().end()) return it->second;
+  for (int i = 0; i < 100; ++i) body();  // warm
+  long n = 0;
+  const Clock::time_point start = Clock::now();
+  double elapsed = 0;
+  while (elapsed < 2e8) {  // 0.2 s
+    for (int i = 0; i < 100; ++i) body();
+    n += 100;
+    elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+  }
+  return elapsed / static_cast<double>(n);
+}
+
+// The floor and the replay of one refresh pass of the rig now set up.
+struct PassFloor {
+  Replay distinct, all;
+  size_t sources = 0;
+  bool ok = false;
+};
+PassFloor RecordRefreshPass() {
+  PassFloor f;
+  const std::vector<SdkCall> calls = Record([] { RefreshAllControllers(); });
+  f.sources = DistinctReads(calls).size();
+  f.ok = f.distinct.Load(PluginCalls(calls, true)) && f.all.Load(PluginCalls(calls, false));
+  return f;
+}
+
+double FloorNs(PassFloor& f) {
+  return PartnerNs("floor", [&] { benchmark::DoNotOptimize(f.distinct.Run()); });
+}
+double ReplayNs(PassFloor& f) {
+  return PartnerNs("replay", [&] { benchmark::DoNotOptimize(f.all.Run()); });
+}
+double RefreshNs() { return PartnerNs("refresh", [] { RefreshAllControllers(); }); }
+
+// The distinct reads of one refresh pass, replayed alone: what no refresh can go below.
+void BM_DistinctReadsFloor(benchmark::State& state) {
+  SetUpRig(true);
+  PassFloor f = RecordRefreshPass();
+  if (!f.ok) return state.SkipWithError("a refresh pass made a call that is no read");
+  LoopTimer timer(state, "floor");
+  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
+  timer.Start();
+  for (auto _ : state) benchmark::DoNotOptimize(f.distinct.Run());
+  timer.Stop();
+  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
+  state.counters["replayed/pass"] = static_cast<double>(f.distinct.Calls());
+  state.counters["distinct/pass"] = static_cast<double>(f.sources);
+}
+BENCHMARK(BM_DistinctReadsFloor);
+
+// Every call of one refresh pass replayed, without the plugin's work between them.
+void BM_RefreshCallsReplay(benchmark::State& state) {
+  SetUpRig(true);
+  PassFloor f = RecordRefreshPass();
+  if (!f.ok) return state.SkipWithError("a refresh pass made a call that is no read");
+  LoopTimer timer(state, "replay");
+  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
+  timer.Start();
+  for (auto _ : state) benchmark::DoNotOptimize(f.all.Run());
+  const double ns = timer.Stop();
+  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
+  state.counters["replayed/pass"] = static_cast<double>(f.all.Calls());
+  state.counters["x_floor"] = ns / FloorNs(f);
+}
+BENCHMARK(BM_RefreshCallsReplay);
+
+// The half-second refresh of the same rig, with no event.
+void BM_RefreshFullRig(benchmark::State& state) {
+  SetUpRig(true);
+  PassFloor f = RecordRefreshPass();
+  if (!f.ok) return state.SkipWithError("a refresh pass made a call that is no read");
+  LoopTimer timer(state, "refresh");
+  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
+  timer.Start();
+  for (auto _ : state) RefreshAllControllers();
+  const double ns = timer.Stop();
+  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
+  state.counters["distinct/frame"] = static_cast<double>(f.sources);
+  state.counters["x_floor"] = ns / FloorNs(f);
+  state.counters["x_replay"] = ns / ReplayNs(f);
+}
+BENCHMARK(BM_RefreshFullRig);
+
+// Distinct sources per frame of an event frame, from two recorded frames (press, release).
+template <typename Frame>
+double EventFrameSources(Frame&& frame) {
+  double sum = 0;
+  for (int i = 0; i < 2; ++i) sum += static_cast<double>(DistinctReads(Record(frame)).size());
+  return sum / 2;
+}
+
+void ReportEventFrame(benchmark::State& state, double ns, double sources) {
+  PassFloor f = RecordRefreshPass();
+  state.counters["distinct/frame"] = sources;
+  if (f.ok) state.counters["x_floor"] = ns / FloorNs(f);
+  state.counters["x_refresh"] = ns / RefreshNs();
+}
+
 void BM_IdleFrame(benchmark::State& state) {
   SetUpRig(state.range(0) != 0);
   const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
@@ -111,14 +333,20 @@ BENCHMARK(BM_IdleFrame)->Arg(0)->Arg(1)->ArgName("full_rig");
 void BM_FrameWithEvent(benchmark::State& state) {
   SetUpRig(true);
   uint8_t buttons = 0;
-  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
-  for (auto _ : state) {
+  auto frame = [&] {
     buttons ^= 0x01;
     const OVDev_B8Input record{buttons};
     ModuleInputCallback(kModelB8, 0, &record);
     benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
-  }
+  };
+  const double sources = EventFrameSources(frame);
+  LoopTimer timer(state, "event");
+  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
+  timer.Start();
+  for (auto _ : state) frame();
+  const double ns = timer.Stop();
   Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
+  ReportEventFrame(state, ns, sources);
 }
 BENCHMARK(BM_FrameWithEvent);
 
@@ -127,25 +355,22 @@ BENCHMARK(BM_FrameWithEvent);
 void BM_FrameWithTune(benchmark::State& state) {
   SetUpRig(true);
   int16_t step = 1;
-  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
-  for (auto _ : state) {
+  auto frame = [&] {
     step = static_cast<int16_t>(-step);
     const OVDev_R1Input record{0, step};
     ModuleInputCallback(kModelR1, 3, &record);  // the fourth OV-R1 shows COM1
     benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
-  }
+  };
+  const double sources = EventFrameSources(frame);
+  LoopTimer timer(state, "tune");
+  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
+  timer.Start();
+  for (auto _ : state) frame();
+  const double ns = timer.Stop();
   Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
+  ReportEventFrame(state, ns, sources);
 }
 BENCHMARK(BM_FrameWithTune);
-
-// The half-second refresh of the same rig, with no event.
-void BM_RefreshFullRig(benchmark::State& state) {
-  SetUpRig(true);
-  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
-  for (auto _ : state) RefreshAllControllers();
-  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
-}
-BENCHMARK(BM_RefreshFullRig);
 
 }  // namespace
 

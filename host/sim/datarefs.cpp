@@ -133,18 +133,35 @@ double Stored(const Dataref& d, double v) {
   return static_cast<double>(static_cast<float>(v));
 }
 
-Dataref* Ref(XPLMDataRef ref, const char* call) {
-  Sim& s = S();
-  if (!ref) {
-    ++s.nullHandleCalls;
-    return nullptr;
-  }
-  if (!s.datarefHandles.count(ref)) {
+// The dataref a handle names, or null for a junk or stale one; never reads through it.
+[[gnu::always_inline]] inline Dataref* Live(XPLMDataRef ref) {
+  uint32_t index = 0, generation = 0;
+  if (!SplitDatarefHandle(ref, index, generation)) return nullptr;
+  std::vector<DatarefSlot>& slots = S().datarefSlots;
+  if (index >= slots.size() || slots[index].generation != generation) return nullptr;
+  return slots[index].ref.get();
+}
+
+// Off the hot path: a null handle is counted, any other that names no dataref warned.
+[[gnu::noinline, gnu::cold]] Dataref* NotADataref(XPLMDataRef ref, const char* call) {
+  if (!ref)
+    ++S().nullHandleCalls;
+  else
     Warn(std::string(call) + " with a handle that is not a dataref (would crash X-Plane)");
-    return nullptr;
-  }
-  Dataref* d = static_cast<Dataref*>(ref);
+  return nullptr;
+}
+
+[[gnu::always_inline]] inline Dataref* Ref(XPLMDataRef ref, const char* call) {
+  Dataref* d = Live(ref);  // null for a null handle too: it has no tag
+  if (__builtin_expect(!d, 0)) return NotADataref(ref, call);
   return d->orphaned ? nullptr : d;
+}
+
+void FreeSlot(Sim& s, uint32_t index) {
+  DatarefSlot& slot = s.datarefSlots[index];
+  slot.ref.reset();
+  slot.generation = (slot.generation + 1) & kDatarefGenerationMask;
+  s.freeDatarefSlots.push_back(index);
 }
 
 Dataref* Writable(XPLMDataRef ref, const char* call, int typeBit) {
@@ -154,16 +171,17 @@ Dataref* Writable(XPLMDataRef ref, const char* call, int typeBit) {
 }
 
 void NoteWrite(Dataref& d, int index, double before, double after) {
-  if (before != after) {
-    std::string name = d.path;
-    if (d.types & (xplmType_IntArray | xplmType_FloatArray)) name += "[" + std::to_string(index) + "]";
-    Journal("dataref " + name + " = " + FormatNumber(after) + " (was " + FormatNumber(before) + ")");
-  }
+  if (before != after) JournalDatarefWrite({&d, JournalWrite::Changed, index, after, before});
 }
 
-void NoteAccessorWrite(Dataref& d, const std::string& value) {
+void NoteAccessorWrite(Dataref& d, double value) {
   ++d.writes;
-  Journal("dataref " + d.path + " written " + value);
+  JournalDatarefWrite({&d, JournalWrite::AccessorValue, 0, value, 0});
+}
+
+void NoteAccessorWrite(Dataref& d, int offset, int count) {
+  ++d.writes;
+  JournalDatarefWrite({&d, JournalWrite::AccessorRange, offset, 0, static_cast<double>(count)});
 }
 
 double ReadOwned(Dataref& d, int index) {
@@ -197,26 +215,34 @@ void WriteOwned(Dataref& d, double value, int index) {
 
 }  // namespace
 
-void ResetDatarefs(const std::string& profile) {
+void ResetDatarefs(const std::string& profile, bool keepPublished) {
   const bool xp12 = profile == "xp12";
   const bool legacy = profile == "legacy";
   if (!xp12 && !legacy && profile != "xp11")
     throw std::invalid_argument("unknown profile '" + profile + "' (xp12, xp11 or legacy)");
   const std::vector<Row>& rows = Table();
   Sim& s = S();
+  SettleJournalWrites();  // pending lines name datarefs that may go now
   s.profile = profile;
-  s.datarefObjects.clear();
   s.datarefs.clear();
-  s.datarefHandles.clear();
-  s.nullHandleCalls = 0;
+  s.freeDatarefSlots.clear();
+  // Freed from the top down, so slots are handed out again from the bottom up.
+  for (size_t i = s.datarefSlots.size(); i-- > 0;) {
+    DatarefSlot& slot = s.datarefSlots[i];
+    if (slot.ref && keepPublished && slot.ref->owned)
+      s.datarefs[slot.ref->path] = slot.ref.get();
+    else
+      FreeSlot(s, static_cast<uint32_t>(i));
+  }
+  if (!keepPublished) s.nullHandleCalls = 0;
   for (const Row& r : rows) {
     const TypeSpec& t = xp12 ? r.xp12 : r.xp11;
     if (!t.present) continue;
     if (legacy && std::find(std::begin(kLegacyMissing), std::end(kLegacyMissing), r.path) !=
                       std::end(kLegacyMissing))
       continue;
-    auto d = std::make_unique<Dataref>();
-    d->path = r.path;
+    if (s.datarefs.count(r.path)) continue;  // a plugin publishes that name here
+    Dataref* d = AddDataref(r.path);
     d->types = t.types;
     d->size = t.size;
     d->writable = t.writable;
@@ -224,10 +250,28 @@ void ResetDatarefs(const std::string& profile) {
     for (size_t i = 0; i < r.initial.size() && i < d->values.size() && r.initial.size() > 1; ++i)
       d->values[i] = r.initial[i];
     for (double& v : d->values) v = Stored(*d, v);
-    s.datarefs[d->path] = d.get();
-    s.datarefHandles.insert(d.get());
-    s.datarefObjects.push_back(std::move(d));
   }
+}
+
+Dataref* AddDataref(std::string path) {
+  Sim& s = S();
+  uint32_t index = 0;
+  if (!s.freeDatarefSlots.empty()) {
+    index = s.freeDatarefSlots.back();
+    s.freeDatarefSlots.pop_back();
+  } else {
+    if (s.datarefSlots.size() > kDatarefIndexMask)
+      throw std::length_error("more datarefs than handles can name");
+    index = static_cast<uint32_t>(s.datarefSlots.size());
+    s.datarefSlots.emplace_back();
+  }
+  DatarefSlot& slot = s.datarefSlots[index];
+  slot.ref = std::make_unique<Dataref>();
+  Dataref* d = slot.ref.get();
+  d->path = std::move(path);
+  d->handle = DatarefHandle(index, slot.generation);
+  s.datarefs[d->path] = d;
+  return d;
 }
 
 Dataref* FindPath(const std::string& path) {
@@ -247,18 +291,8 @@ bool SetProfile(const std::string& profile) {
   if (CurrentPluginState() != PluginState::None) return false;
   auto known = Profiles();
   if (std::find(known.begin(), known.end(), profile) == known.end()) return false;
-  // Keep the plugin-published datarefs across the swap.
-  Sim& s = S();
-  std::vector<std::unique_ptr<Dataref>> owned;
-  for (auto& d : s.datarefObjects)
-    if (d->owned) owned.push_back(std::move(d));
-  ResetDatarefs(profile);
+  ResetDatarefs(profile, true);  // the plugin-published datarefs keep their handles
   ProfileVersions(profile);
-  for (auto& d : owned) {
-    s.datarefs[d->path] = d.get();
-    s.datarefHandles.insert(d.get());
-    s.datarefObjects.push_back(std::move(d));
-  }
   return true;
 }
 
@@ -330,7 +364,7 @@ XPLMDataRef XPLMFindDataRef(const char* inDataRefName) {
   if (!inDataRefName) return nullptr;
   auto it = S().datarefs.find(inDataRefName);
   // An orphaned dataref keeps its handle, as in X-Plane; it reads 0.
-  return it == S().datarefs.end() ? nullptr : it->second;
+  return it == S().datarefs.end() ? nullptr : it->second->handle;
 }
 
 XPLMDataTypeID XPLMGetDataRefTypes(XPLMDataRef inDataRef) {
@@ -355,7 +389,7 @@ void XPLMSetDatai(XPLMDataRef inDataRef, int inValue) {
   if (!d) return;
   if (d->owned) {
     if (!d->seti) return;
-    NoteAccessorWrite(*d, std::to_string(inValue));
+    NoteAccessorWrite(*d, static_cast<double>(inValue));
     d->seti(d->writeRefcon, inValue);
     return;
   }
@@ -377,7 +411,7 @@ void XPLMSetDataf(XPLMDataRef inDataRef, float inValue) {
   if (!d) return;
   if (d->owned) {
     if (!d->setf) return;
-    NoteAccessorWrite(*d, FormatNumber(inValue));
+    NoteAccessorWrite(*d, static_cast<double>(inValue));
     d->setf(d->writeRefcon, inValue);
     return;
   }
@@ -399,7 +433,7 @@ void XPLMSetDatad(XPLMDataRef inDataRef, double inValue) {
   if (!d) return;
   if (d->owned) {
     if (!d->setd) return;
-    NoteAccessorWrite(*d, FormatNumber(inValue));
+    NoteAccessorWrite(*d, static_cast<double>(inValue));
     d->setd(d->writeRefcon, inValue);
     return;
   }
@@ -451,8 +485,7 @@ void XPLMSetDatavi(XPLMDataRef inDataRef, int* inValues, int inoffset, int inCou
   if (!d) return;
   if (d->owned) {
     if (!d->setvi) return;
-    NoteAccessorWrite(*d, "[" + std::to_string(inoffset) + ".." +
-                              std::to_string(inoffset + inCount - 1) + "]");
+    NoteAccessorWrite(*d, inoffset, inCount);
     d->setvi(d->writeRefcon, inValues, inoffset, inCount);
     return;
   }
@@ -471,8 +504,7 @@ void XPLMSetDatavf(XPLMDataRef inDataRef, float* inValues, int inoffset, int inC
   if (!d) return;
   if (d->owned) {
     if (!d->setvf) return;
-    NoteAccessorWrite(*d, "[" + std::to_string(inoffset) + ".." +
-                              std::to_string(inoffset + inCount - 1) + "]");
+    NoteAccessorWrite(*d, inoffset, inCount);
     d->setvf(d->writeRefcon, inValues, inoffset, inCount);
     return;
   }
@@ -499,15 +531,13 @@ XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTypeID inDa
       return nullptr;
     }
     d = it->second;  // an orphan gets its provider back and keeps its handle
+    SettleJournalWrites();  // its earlier writes are told as they were
   } else {
-    auto made = std::make_unique<Dataref>();
-    d = made.get();
-    d->path = inDataName;
-    s.datarefs[d->path] = d;
-    s.datarefHandles.insert(d);
-    s.datarefObjects.push_back(std::move(made));
+    d = AddDataref(inDataName);
   }
+  const XPLMDataRef handle = d->handle;
   *d = Dataref{};
+  d->handle = handle;
   d->path = inDataName;
   d->owned = true;
   d->types = inDataType;
@@ -529,7 +559,7 @@ XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTypeID inDa
   d->byPlugin = PluginLoaded();
   Journal("dataref " + d->path + " published (type " + std::to_string(inDataType) +
           (d->writable ? ", writable)" : ", read-only)"));
-  return d;
+  return d->handle;
 }
 
 void XPLMUnregisterDataAccessor(XPLMDataRef inDataRef) {
@@ -539,9 +569,12 @@ void XPLMUnregisterDataAccessor(XPLMDataRef inDataRef) {
     Warn("XPLMUnregisterDataAccessor on the simulator's own " + d->path);
     return;
   }
+  SettleJournalWrites();
   std::string path = d->path;
   long writes = d->writes;
+  const XPLMDataRef handle = d->handle;
   *d = Dataref{};
+  d->handle = handle;
   d->path = path;
   d->owned = true;
   d->orphaned = true;

@@ -57,23 +57,24 @@ void PurgePlugin() {
                                     [](const MenuItem& i) { return i.byPlugin; }),
                      m->items.end());
   int withdrawn = 0;
-  for (auto& d : s.datarefObjects)
-    if (d->owned && !d->orphaned && d->byPlugin) {
-      d->orphaned = true;
-      d->geti = nullptr;
-      d->seti = nullptr;
-      d->getf = nullptr;
-      d->setf = nullptr;
-      d->getd = nullptr;
-      d->setd = nullptr;
-      d->getvi = nullptr;
-      d->setvi = nullptr;
-      d->getvf = nullptr;
-      d->setvf = nullptr;
-      d->getb = nullptr;
-      d->setb = nullptr;
+  ForEachDataref([&](Dataref& d) {
+    if (d.owned && !d.orphaned && d.byPlugin) {
+      d.orphaned = true;
+      d.geti = nullptr;
+      d.seti = nullptr;
+      d.getf = nullptr;
+      d.setf = nullptr;
+      d.getd = nullptr;
+      d.setd = nullptr;
+      d.getvi = nullptr;
+      d.setvi = nullptr;
+      d.getvf = nullptr;
+      d.setvf = nullptr;
+      d.getb = nullptr;
+      d.setb = nullptr;
       ++withdrawn;
     }
+  });
   if (withdrawn) Journal("the plugin's " + std::to_string(withdrawn) + " datarefs are orphaned");
 }
 

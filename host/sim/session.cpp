@@ -39,9 +39,51 @@ std::mutex& JournalMutex() {
   static std::mutex m;
   return m;
 }
-std::vector<std::string>& JournalLines() {
-  static std::vector<std::string>* lines = new std::vector<std::string>;
-  return *lines;
+// A line, or a dataref write still held as numbers.
+struct JournalEntry {
+  std::string text;
+  bool isWrite = false;
+  JournalWrite write{};
+};
+constexpr size_t kJournalLimit = 20000;  // then the older half goes
+std::vector<JournalEntry>& JournalEntries() {
+  static std::vector<JournalEntry>* entries = [] {
+    auto* v = new std::vector<JournalEntry>;
+    v->reserve(kJournalLimit);  // once: entries never need the heap after this
+    return v;
+  }();
+  return *entries;
+}
+
+void MakeRoomInJournal(std::vector<JournalEntry>& entries) {
+  if (entries.size() >= kJournalLimit)
+    entries.erase(entries.begin(), entries.begin() + kJournalLimit / 2);
+}
+
+std::string RenderWrite(const JournalWrite& w) {
+  const Dataref& d = *w.ref;
+  switch (w.kind) {
+    case JournalWrite::Changed: {
+      std::string name = d.path;
+      if (d.types & (xplmType_IntArray | xplmType_FloatArray))
+        name += "[" + std::to_string(w.index) + "]";
+      return "dataref " + name + " = " + FormatNumber(w.a) + " (was " + FormatNumber(w.b) + ")";
+    }
+    case JournalWrite::AccessorValue:
+      return "dataref " + d.path + " written " + FormatNumber(w.a);
+    case JournalWrite::AccessorRange:
+      return "dataref " + d.path + " written [" + std::to_string(w.index) + ".." +
+             std::to_string(w.index + static_cast<int>(w.b) - 1) + "]";
+  }
+  return {};
+}
+
+void SettleLocked(std::vector<JournalEntry>& entries) {
+  for (JournalEntry& e : entries)
+    if (e.isWrite) {
+      e.text = RenderWrite(e.write);
+      e.isWrite = false;
+    }
 }
 
 std::vector<std::string>& RootsToRemove() {
@@ -128,7 +170,7 @@ void DoReset(Sim& s, const std::string& profile) {
   ResetLog(s.root + "Log.txt");
   {
     std::lock_guard<std::mutex> lock(JournalMutex());
-    JournalLines().clear();
+    JournalEntries().clear();
   }
   InstallDefaultReactions();
   for (auto& [id, hook] : Hooks())
@@ -146,19 +188,20 @@ void ProfileVersions(const std::string& profile) {
   s.xplmVersion = xp12 ? 410 : 303;
 }
 
-Sim& S() {
-  static Sim* sim = nullptr;
-  if (!sim) {
-    sim = new Sim;  // lives for the process: plugins' static destructors may still call in
+Sim* gSim = nullptr;
+
+Sim& MakeSim() {
+  if (!gSim) {
+    gSim = new Sim;  // lives for the process: plugins' static destructors may still call in
     {
       std::lock_guard<std::mutex> lock(LogMutex());
       Log().mainThread = std::this_thread::get_id();
     }
-    if (const char* keep = std::getenv("XPSIM_KEEP_ROOT")) sim->keepRoots = *keep && *keep != '0';
+    if (const char* keep = std::getenv("XPSIM_KEEP_ROOT")) gSim->keepRoots = *keep && *keep != '0';
     std::atexit(RemoveRoots);
-    DoReset(*sim, "xp12");
+    DoReset(*gSim, "xp12");
   }
-  return *sim;
+  return *gSim;
 }
 
 void ResetLog(const std::string& path) {
@@ -194,9 +237,23 @@ void AppendLog(const std::string& text) {
 
 void Journal(std::string line) {
   std::lock_guard<std::mutex> lock(JournalMutex());
-  std::vector<std::string>& lines = JournalLines();
-  if (lines.size() >= 20000) lines.erase(lines.begin(), lines.begin() + 10000);
-  lines.push_back(std::move(line));
+  std::vector<JournalEntry>& entries = JournalEntries();
+  MakeRoomInJournal(entries);
+  entries.emplace_back().text = std::move(line);
+}
+
+void JournalDatarefWrite(const JournalWrite& write) {
+  std::lock_guard<std::mutex> lock(JournalMutex());
+  std::vector<JournalEntry>& entries = JournalEntries();
+  MakeRoomInJournal(entries);
+  JournalEntry& e = entries.emplace_back();
+  e.isWrite = true;
+  e.write = write;
+}
+
+void SettleJournalWrites() {
+  std::lock_guard<std::mutex> lock(JournalMutex());
+  SettleLocked(JournalEntries());
 }
 
 void Warn(std::string line) {
@@ -229,8 +286,11 @@ const std::string& Profile() { return S().profile; }
 std::vector<std::string> TakeJournal() {
   S();
   std::lock_guard<std::mutex> lock(JournalMutex());
+  std::vector<JournalEntry>& entries = JournalEntries();
   std::vector<std::string> out;
-  out.swap(JournalLines());
+  out.reserve(entries.size());
+  for (JournalEntry& e : entries) out.push_back(e.isWrite ? RenderWrite(e.write) : std::move(e.text));
+  entries.clear();  // keeps its room
   return out;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -50,6 +51,51 @@ struct Dataref {
   void* writeRefcon = nullptr;
   long writes = 0;
   bool byPlugin = false;  // made while a plugin was loaded: withdrawn when it goes
+  XPLMDataRef handle = nullptr;  // what the SDK hands out for it, for its whole life
+};
+
+// Dataref handles are not addresses: a tag, a check byte, the slot's generation and the
+// slot's index packed into the pointer value. Checking one is a few shifts, compares and an
+// index, and a junk or stale pointer is recognised without reading memory it points at.
+// The check byte makes a neighbouring value (index or generation one off) no handle.
+struct DatarefSlot {
+  std::unique_ptr<Dataref> ref;  // null while the slot is free
+  uint32_t generation = 0;       // moves on whenever the slot is freed
+};
+constexpr uint64_t kDatarefHandleTag = 0xDA7Au;  // bits 48..63
+constexpr int kDatarefCheckShift = 40;           // bits 40..47
+constexpr int kDatarefGenerationShift = 20;      // bits 20..39
+constexpr uint32_t kDatarefIndexMask = (uint32_t{1} << 20) - 1;
+constexpr uint32_t kDatarefGenerationMask = (uint32_t{1} << 20) - 1;
+static_assert(sizeof(uintptr_t) == 8, "dataref handles pack 64 bits");
+
+inline uint64_t DatarefCheck(uint32_t index, uint32_t generation) {
+  return (index * 0x9E3779B1u + generation * 0x85EBCA6Bu) >> 24;
+}
+
+inline XPLMDataRef DatarefHandle(uint32_t index, uint32_t generation) {
+  const uint64_t v = kDatarefHandleTag << 48 | DatarefCheck(index, generation) << kDatarefCheckShift |
+                     uint64_t{generation} << kDatarefGenerationShift | index;
+  return reinterpret_cast<XPLMDataRef>(static_cast<uintptr_t>(v));
+}
+
+// Unpacks a handle; false when it is none (no tag, or the check byte does not match).
+inline bool SplitDatarefHandle(XPLMDataRef ref, uint32_t& index, uint32_t& generation) {
+  const uint64_t v = reinterpret_cast<uintptr_t>(ref);
+  index = static_cast<uint32_t>(v) & kDatarefIndexMask;
+  generation = static_cast<uint32_t>(v >> kDatarefGenerationShift) & kDatarefGenerationMask;
+  return v >> 48 == kDatarefHandleTag &&
+         (v >> kDatarefCheckShift & 0xFF) == DatarefCheck(index, generation);
+}
+
+// A dataref change the journal tells, kept as numbers: rendered as text only when the
+// journal is taken, so a write costs no allocation.
+struct JournalWrite {
+  enum Kind : unsigned char { Changed, AccessorValue, AccessorRange };
+  const Dataref* ref;
+  Kind kind;
+  int index;      // Changed: the element; AccessorRange: the first element
+  double a, b;    // Changed: after, before; AccessorValue: the value; AccessorRange: count
 };
 
 struct FlightLoop {
@@ -134,10 +180,11 @@ struct Graphics {
 
 struct Sim {
   std::string profile = "xp12";
-  // Datarefs: objects live until Reset so stale handles stay recognisable.
-  std::vector<std::unique_ptr<Dataref>> datarefObjects;
+  // Datarefs: objects live until Reset, so handles of orphaned ones stay valid; a freed
+  // slot's generation moves on, so an old handle is never taken for a new dataref.
+  std::vector<DatarefSlot> datarefSlots;
+  std::vector<uint32_t> freeDatarefSlots;  // popped from the back
   std::unordered_map<std::string, Dataref*> datarefs;
-  std::set<const void*> datarefHandles;
   long nullHandleCalls = 0;  // data calls with a null handle since Reset
 
   std::vector<std::unique_ptr<FlightLoop>> loops;
@@ -185,7 +232,10 @@ struct Sim {
   std::vector<std::string> warnings;
 };
 
-Sim& S();
+// The session, made on first use. Inline: every SDK call starts here.
+extern Sim* gSim;
+Sim& MakeSim();
+inline Sim& S() { return __builtin_expect(gSim != nullptr, 1) ? *gSim : MakeSim(); }
 
 // The log: Log.txt in the root plus a copy in memory; callable from any thread.
 void AppendLog(const std::string& text);
@@ -194,10 +244,14 @@ void ResetLog(const std::string& path);
 void NoteOffThreadCall(const char* call);
 
 void Journal(std::string line);
+void JournalDatarefWrite(const JournalWrite& write);  // main thread
+// Renders the pending dataref writes as text: before the datarefs they name go.
+void SettleJournalWrites();
 void Warn(std::string line);
 
 // Per-file parts of Reset.
-void ResetDatarefs(const std::string& profile);  // throws std::invalid_argument
+// Throws std::invalid_argument. keepPublished: plugin datarefs stay, with their handles.
+void ResetDatarefs(const std::string& profile, bool keepPublished = false);
 void ProfileVersions(const std::string& profile);  // the versions that simulator reports
 void ResetWidgets();
 void ResetGraphics();
@@ -205,6 +259,12 @@ void InstallDefaultReactions();  // host/sim/reactions.cpp
 
 // Used across files.
 Dataref* FindPath(const std::string& path);
+Dataref* AddDataref(std::string path);  // in a fresh slot, with its handle, indexed by path
+template <typename F>
+void ForEachDataref(F&& f) {
+  for (DatarefSlot& slot : S().datarefSlots)
+    if (slot.ref) f(*slot.ref);
+}
 void RunFrame();
 void RunFrameHooks(long frame);
 void DrawWindows();

@@ -157,6 +157,102 @@ TEST(Datarefs, NullHandlesAreHarmlessAndJunkHandlesAreReported) {
   EXPECT_EQ(xpsim::Warnings().size(), 1u);
 }
 
+// Every call that takes a handle refuses one that names no dataref now, with a warning,
+// whatever the value looks like: never followed, never taken for another dataref.
+TEST(Datarefs, StaleAndForgedHandlesAreReportedAndNeverFollowed) {
+  xpsim::Reset("xp11");
+  const char* com1 = "sim/cockpit/radios/com1_freq_hz";
+  XPLMDataRef beforeReset = XPLMFindDataRef(com1);
+  XPLMDataRef rotTrim = XPLMFindDataRef("sim/flightmodel/controls/rot_trim");  // xp11 only
+  xpsim::Reset("xp11");
+  XPLMDataRef live = XPLMFindDataRef(com1);
+  ASSERT_NE(live, nullptr);
+  EXPECT_NE(live, beforeReset) << "a new session hands out new handles";
+  int junk = 0;
+  XPLMDataRef heap = new int(0);
+  struct Case {
+    const char* what;
+    XPLMDataRef ref;   // or, when null, the live handle's value moved by:
+    intptr_t offset;
+  };
+  std::vector<Case> cases = {
+      {"a stack address", &junk, 0},
+      {"a heap address", heap, 0},
+      {"a small number", reinterpret_cast<XPLMDataRef>(uintptr_t{1}), 0},
+      {"all bits set", reinterpret_cast<XPLMDataRef>(~uintptr_t{0}), 0},
+      {"the handle from before Reset", beforeReset, 0},
+      {"a live handle plus one", nullptr, 1},
+      {"a live handle minus one", nullptr, -1},
+      {"a live handle plus 2^20", nullptr, intptr_t{1} << 20},
+  };
+  ASSERT_TRUE(xpsim::SetProfile("xp12"));  // the xp11 datarefs go
+  cases.push_back({"a dataref of the profile before", rotTrim, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xpsim::Reset("xp12");
+    live = XPLMFindDataRef(com1);
+    const XPLMDataRef ref =
+        c.ref ? c.ref : reinterpret_cast<XPLMDataRef>(reinterpret_cast<intptr_t>(live) + c.offset);
+    ASSERT_NE(ref, live);
+    float f = 0;
+    int i = 0;
+    EXPECT_EQ(XPLMGetDatai(ref), 0);
+    EXPECT_EQ(XPLMGetDataf(ref), 0.0f);
+    EXPECT_EQ(XPLMGetDatad(ref), 0.0);
+    EXPECT_EQ(XPLMGetDatavf(ref, &f, 0, 1), 0);
+    EXPECT_EQ(XPLMGetDatavi(ref, &i, 0, 1), 0);
+    EXPECT_EQ(XPLMGetDataRefTypes(ref), xplmType_Unknown);
+    EXPECT_EQ(XPLMCanWriteDataRef(ref), 0);
+    XPLMSetDatai(ref, 12000);
+    XPLMSetDataf(ref, 12000);
+    XPLMUnregisterDataAccessor(ref);
+    EXPECT_EQ(xpsim::Warnings().size(), 10u);
+    EXPECT_EQ(xpsim::NullHandleCalls(), 0);
+    EXPECT_EQ(XPLMGetDatai(live), 11850) << "nothing written through it";
+  }
+  delete static_cast<int*>(heap);
+}
+
+// What XPLMFindDataRef gives for a name is the same handle for as long as the dataref
+// lives: found again, across other lookups and publications, and for a published dataref
+// across a profile switch.
+TEST(Datarefs, AHandleStaysTheSameForTheDatarefsLife) {
+  xpsim::Reset();
+  std::vector<std::string> paths = xpsim::DatarefPaths();
+  std::vector<XPLMDataRef> first;
+  for (const std::string& p : paths) first.push_back(XPLMFindDataRef(p.c_str()));
+  XPLMDataRef published = XPLMRegisterDataAccessor(
+      "test/stable", xplmType_Int, 0, [](void*) { return 42; }, nullptr, nullptr, nullptr, nullptr,
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(XPLMFindDataRef(paths[i].c_str()), first[i]) << paths[i];
+    for (size_t j = 0; j < i; ++j) ASSERT_NE(first[i], first[j]) << paths[i] << " " << paths[j];
+  }
+  EXPECT_EQ(XPLMFindDataRef("test/stable"), published);
+  ASSERT_TRUE(xpsim::SetProfile("xp11"));
+  ASSERT_TRUE(xpsim::SetProfile("xp12"));
+  EXPECT_EQ(XPLMFindDataRef("test/stable"), published);
+  EXPECT_EQ(XPLMGetDatai(published), 42);
+  EXPECT_TRUE(xpsim::Warnings().empty());
+  // Hidden from lookups, the simulator's dataref still answers to its handle.
+  XPLMDataRef com1 = XPLMFindDataRef("sim/cockpit/radios/com1_freq_hz");
+  ASSERT_TRUE(xpsim::HideDataref("sim/cockpit/radios/com1_freq_hz"));
+  EXPECT_EQ(XPLMFindDataRef("sim/cockpit/radios/com1_freq_hz"), nullptr);
+  EXPECT_EQ(XPLMGetDatai(com1), 11850);
+  EXPECT_TRUE(xpsim::Warnings().empty());
+}
+
+// A journal nobody takes keeps its newest lines: past 20000 the older half goes.
+TEST(Datarefs, AnUntakenJournalKeepsItsNewestLines) {
+  xpsim::Reset();
+  XPLMDataRef com1 = XPLMFindDataRef("sim/cockpit/radios/com1_freq_hz");
+  for (int i = 1; i <= 20001; ++i) XPLMSetDatai(com1, 11850 + i);
+  const std::vector<std::string> lines = xpsim::TakeJournal();
+  ASSERT_EQ(lines.size(), 10001u);
+  EXPECT_EQ(lines.front(), "dataref sim/cockpit/radios/com1_freq_hz = 21851 (was 21850)");
+  EXPECT_EQ(lines.back(), "dataref sim/cockpit/radios/com1_freq_hz = 31851 (was 31850)");
+}
+
 TEST(Datarefs, ReadOnlyDatarefsIgnoreSdkWritesButNotTheSimulator) {
   xpsim::Reset();
   XPLMDataRef sigma = XPLMFindDataRef("sim/weather/sigma");
@@ -302,6 +398,48 @@ TEST(Accessors, SwitchingProfileKeepsPublishedDatarefs) {
   ASSERT_TRUE(xpsim::SetProfile("legacy"));
   EXPECT_TRUE(xpsim::HasDataref("test/kept"));
   EXPECT_FALSE(xpsim::HasDataref("sim/cockpit/autopilot/autopilot_state"));
+}
+
+// Writes through the SDK are told in the journal in their place among the other lines,
+// unchanged values not at all; the lines hold whatever happened to the dataref since.
+TEST(Datarefs, TheJournalTellsWritesInOrder) {
+  xpsim::Reset("xp11");
+  XPLMDataRef com1 = XPLMFindDataRef("sim/cockpit/radios/com1_freq_hz");
+  XPLMDataRef thro = XPLMFindDataRef("sim/flightmodel/engine/ENGN_thro");
+  XPLMDataRef rotTrim = XPLMFindDataRef("sim/flightmodel/controls/rot_trim");
+  XPLMSetDatai(com1, 12000);
+  XPLMSetDatai(com1, 12000);  // no change: no line
+  XPLMDebugString("between\n");
+  float halves[2] = {0.5f, 0.25f};
+  XPLMSetDatavf(thro, halves, 1, 2);
+  XPLMSetDataf(rotTrim, 0.125f);
+  intValue = 0;
+  XPLMDataRef pub = RegisterInt("test/journal", 1);
+  XPLMSetDatai(pub, 7);
+  XPLMDataRef arr = XPLMRegisterDataAccessor(
+      "test/journal_array", xplmType_FloatArray, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, nullptr, nullptr, GetArray, [](void*, float*, int, int) {}, nullptr, nullptr,
+      nullptr, nullptr);
+  XPLMSetDatavf(arr, halves, 1, 2);
+  XPLMUnregisterDataAccessor(pub);
+  ASSERT_TRUE(xpsim::SetProfile("xp12"));  // rot_trim goes; its line stays
+  const std::vector<std::string> expected = {
+      "dataref sim/cockpit/radios/com1_freq_hz = 12000 (was 11850)",
+      "log: between",
+      "dataref sim/flightmodel/engine/ENGN_thro[1] = 0.5 (was 0)",
+      "dataref sim/flightmodel/engine/ENGN_thro[2] = 0.25 (was 0)",
+      "dataref sim/flightmodel/controls/rot_trim = 0.125 (was 0)",
+      "dataref test/journal published (type 1, writable)",
+      "dataref test/journal written 7",
+      "dataref test/journal_array published (type 8, writable)",
+      "dataref test/journal_array written [1..2]",
+      "dataref test/journal withdrawn",
+  };
+  EXPECT_EQ(xpsim::TakeJournal(), expected);
+  EXPECT_TRUE(xpsim::TakeJournal().empty());
+  XPLMSetDatai(XPLMFindDataRef("sim/cockpit/radios/com1_freq_hz"), 11900);
+  EXPECT_EQ(xpsim::TakeJournal(),
+            std::vector<std::string>{"dataref sim/cockpit/radios/com1_freq_hz = 11900 (was 11850)"});
 }
 
 }  // namespace
