@@ -5,8 +5,10 @@
 namespace xpov {
 
 namespace sources_detail {
-Entry gEntries[kMaxSources];
+Entry gEntries[kMaxSources + 1];
 uint32_t gPass = 0;
+uint32_t gFreshPass = UINT32_MAX;
+uint32_t gGeneration = 0;
 }  // namespace sources_detail
 
 namespace {
@@ -15,7 +17,12 @@ constexpr int kMaxPublished = 16;
 
 using sources_detail::Entry;
 using sources_detail::gEntries;
+using sources_detail::gFreshPass;
+using sources_detail::gGeneration;
 using sources_detail::gPass;
+
+constexpr uint32_t kNoPass = UINT32_MAX;  // gFreshPass outside a pass; never handed out
+Entry* const kNoEntry = &gEntries[kMaxSources];
 
 struct Published {
   XPLMDataRef ref;
@@ -47,9 +54,14 @@ uint32_t Pack(int offset, int count, DatarefValueType type) {
          (static_cast<uint32_t>(type) << 24);
 }
 
+void SetPass(uint32_t pass) {
+  gPass = pass;
+  gFreshPass = pass != 0 ? pass : kNoPass;
+}
+
 uint32_t NextPass() {
   // Numbers are compared for equality only; after a wrap no entry may claim a new one.
-  if (++gLastPass == 0) {
+  if (++gLastPass == kNoPass) {
     for (int i = 0; i < gEntryCount; ++i) gEntries[i].pass = 0;
     gLastPass = 1;
   }
@@ -128,12 +140,13 @@ void SourceLink::bind(XPLMDataRef ref, DatarefValueType type, int offset, int co
   }
   ref_ = ref;
   key_ = Pack(std::clamp(offset, 0, 0x7FFF), std::clamp(count, 1, kMaxSliceCount), type);
-  index_ = Intern(ref, key_);
+  const int index = Intern(ref, key_);
+  entry_ = index >= 0 ? &gEntries[index] : kNoEntry;
+  generation_ = gGeneration;
 }
 
 bool SourceLink::shared() const {
-  return ref_ != nullptr && index_ >= 0 && index_ < gEntryCount &&
-         gEntries[index_].ref == ref_ && gEntries[index_].key == key_;
+  return ref_ != nullptr && entry_ != kNoEntry && generation_ == gGeneration;
 }
 
 double SourceLink::readSlow() const {
@@ -165,7 +178,7 @@ double SourceLink::load(const int** ints, const float** floats) const {
     *floats = gScratchFloats;
     return Fetch(ref_, key_, -1, gScratchInts, gScratchFloats);
   }
-  Entry& e = gEntries[index_];
+  Entry& e = *entry_;
   int* myInts = nullptr;
   float* myFloats = nullptr;
   if (type() == DatarefValueType::IntArray) myInts = gInts + e.elements;
@@ -183,15 +196,15 @@ double SourceLink::load(const int** ints, const float** floats) const {
 }
 
 SourcePass::SourcePass() {
-  if (gPassDepth++ == 0) gPass = NextPass();
+  if (gPassDepth++ == 0) SetPass(NextPass());
 }
 
 SourcePass::~SourcePass() {
-  if (--gPassDepth == 0) gPass = 0;
+  if (--gPassDepth == 0) SetPass(0);
 }
 
 void InvalidateSources() {
-  if (gPass != 0) gPass = NextPass();
+  if (gPass != 0) SetPass(NextPass());
 }
 
 void PublishSource(XPLMDataRef ref, int (*readInt)(void*), float (*readFloat)(void*),
@@ -215,7 +228,8 @@ void UnpublishSources() {
 int SourceCount() { return gEntryCount; }
 
 void ForgetSources() {
-  // Rows beyond the count keep no pass a stale link could match.
+  // Links made before see another generation and read directly.
+  ++gGeneration;
   for (int i = 0; i < gEntryCount; ++i) gEntries[i] = Entry{};
   gEntryCount = 0;
   gIntsUsed = 0;

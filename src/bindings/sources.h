@@ -34,8 +34,12 @@ struct Entry {
   int32_t published;  // row of the published readers, or -1
 };
 
-extern Entry gEntries[kMaxSources];
-extern uint32_t gPass;  // 0: no pass open
+// One row more than the table holds: inert links and those the full table left out point
+// at it, and it never holds a value.
+extern Entry gEntries[kMaxSources + 1];
+extern uint32_t gPass;        // 0: no pass open
+extern uint32_t gFreshPass;   // gPass while one is open, else a number no entry holds
+extern uint32_t gGeneration;  // moved on by ForgetSources: older links are stale
 
 }  // namespace sources_detail
 
@@ -53,14 +57,10 @@ class SourceLink {
 
   // The scalar, or the slice's first element (elements the array lacks read 0).
   double read() const {
-    // The every-binding case: the entry was read already in this pass (an entry's pass is
-    // never 0 once read within one, and a link whose entry was reused elsewhere fails
-    // the key test).
-    if (index_ >= 0) {
-      const sources_detail::Entry& e = sources_detail::gEntries[index_];
-      if (e.pass != 0 && e.pass == CurrentSourcePass() && e.ref == ref_ && e.key == key_)
-        return e.first;
-    }
+    // The every-binding case: the entry was read already in this pass. One compare covers
+    // an inert link, no pass open and an entry not read yet; stale links fail the second.
+    if (entry_->pass == sources_detail::gFreshPass && generation_ == sources_detail::gGeneration)
+      return entry_->first;
     return readSlow();
   }
   // Reads like read and gives all count() elements of an IntArray or FloatArray slice,
@@ -80,8 +80,9 @@ class SourceLink {
   double load(const int** ints, const float** floats) const;
 
   XPLMDataRef ref_ = nullptr;
-  int32_t index_ = -1;
+  sources_detail::Entry* entry_ = &sources_detail::gEntries[kMaxSources];
   uint32_t key_ = 1u << 16;  // offset (16 bits), count (8), type (8)
+  uint32_t generation_ = 0;
 };
 
 // Opens a refresh pass; one opened inside it joins it, and closing the outer one ends it.

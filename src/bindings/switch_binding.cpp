@@ -55,7 +55,7 @@ void DatarefCondition::bind(float onValue, float offValue, float compareMode,
                             int count) {
   onValue_ = onValue;
   offValue_ = offValue;
-  compareMode_ = compareMode;
+  compare_ = Compare::Never;
   valueType_ = static_cast<uint8_t>(valueType);
   offset_ = static_cast<int16_t>(std::clamp(offset, -0x8000, 0x7FFF));
   count_ = static_cast<uint8_t>(std::clamp(count, 1, kMaxSliceCount));
@@ -72,6 +72,7 @@ void DatarefCondition::bind(float onValue, float offValue, float compareMode,
     count_ = static_cast<uint8_t>(std::min<int>(count_, size - offset));
   }
   source_.bind(ref, valueType, offset, count_);
+  compare_ = compareMode == 1.0f ? Compare::Above : Compare::Equal;
 }
 
 void DatarefCondition::apply() {
@@ -109,6 +110,7 @@ void SwitchBinding::clear() {
   actOnRelease_ = false;
   hold_ = false;
   functionId_ = 0;
+  settle();
 }
 
 void SwitchBinding::start(int functionId, SwitchBindingKind kind) {
@@ -121,6 +123,7 @@ void SwitchBinding::start(int functionId, SwitchBindingKind kind) {
   useCommands_ = false;
   paired_ = false;
   conditionCount_ = 0;
+  settle();
 }
 
 void SwitchBinding::bindRadioSelect(int functionId, int unit, int radioModel) {
@@ -190,6 +193,7 @@ void SwitchBinding::readStateFrom(float onValue, float offValue, float compareMo
   conditions_[0].bind(onValue, offValue, compareMode, datarefPath, valueType, 0, 1);
   conditionCount_ = 1;
   stateFromConditions_ = true;
+  settle();
   refreshState();
 }
 

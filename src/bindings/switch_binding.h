@@ -24,15 +24,12 @@ class DatarefCondition {
   // Reads the variable (first element of a slice), sets and returns the state.
   int test() {
     // An unpublished variable is never "on", even where onValue is 0: its LED stays dark.
-    if (source_.dataref() == nullptr) {
+    if (compare_ == Compare::Never) {
       state = 0;
       return state;
     }
     const float v = static_cast<float>(source_.read());
-    if (compareMode_ == 1.0f)
-      state = v > onValue_ ? 1 : 0;
-    else
-      state = v == onValue_ ? 1 : 0;
+    state = (compare_ == Compare::Above ? v > onValue_ : v == onValue_) ? 1 : 0;
     return state;
   }
 
@@ -50,10 +47,13 @@ class DatarefCondition {
   float offValue() const { return offValue_; }
 
  private:
+  // compareMode decided once at bind; Never while the condition is inert.
+  enum class Compare : uint8_t { Never, Above, Equal };
+
   SourceLink source_;
   float onValue_ = 0.0f;
   float offValue_ = 0.0f;
-  float compareMode_ = 0.0f;
+  Compare compare_ = Compare::Never;
   int16_t offset_ = 0;
   uint8_t count_ = 1;
   uint8_t valueType_ = 0;
@@ -93,8 +93,7 @@ class SwitchBinding {
   // Brings the state in line with the simulator (or the radio unit).
   void refreshState() {
     // The every-pass case, kept inline: lit while every condition holds.
-    if (functionId_ != 0 && enabled_ &&
-        (kind_ == SwitchBindingKind::DatarefSet || stateFromConditions_)) {
+    if (readsConditions_) {
       state_ = 1;
       for (int i = 0; i < conditionCount_; ++i) {
         if (conditions_[i].test() == 0) {
@@ -129,8 +128,14 @@ class SwitchBinding {
   void pressHeld();
   void releaseHeld();
   bool heldElsewhereReleased() const;
+  // Sets readsConditions_ from what it sums up.
+  void settle() {
+    readsConditions_ = functionId_ != 0 && enabled_ &&
+                       (kind_ == SwitchBindingKind::DatarefSet || stateFromConditions_);
+  }
 
   // What a refresh reads first, together; the rest only matters to act.
+  bool readsConditions_ = false;  // the state is the conditions' (see settle)
   SwitchBindingKind kind_ = SwitchBindingKind::None;
   int functionId_ = 0;
   int state_ = 0;

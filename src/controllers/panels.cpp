@@ -35,30 +35,9 @@ namespace {
 // Keys "1" to "8" name the eight buttons or switches; -1 for any other key.
 int ButtonKeyIndex(char key) { return key >= '1' && key <= '8' ? key - '1' : -1; }
 
-void RefreshBindings(SwitchBinding* bindings) {
-  for (int i = 0; i < 8; ++i)
-    if (bindings[i].functionId() != NADA) bindings[i].refreshState();
-}
-
 // A push button toggles on press; the release matters only to bindings that act on it.
 void ActPushButton(SwitchBinding& binding, int value) {
   binding.act(value == 1 ? SwitchAction::Toggle : SwitchAction::Release);
-}
-
-// Sends the LED mask of the bindings when it changed; dark while the panel has no power
-// (the avionics switch does not matter to LED panels).
-template <typename SetLeds>
-void RefreshLeds(const SwitchBinding* bindings, uint8_t& ledBits, SetLeds setLeds) {
-  if (!PanelPowered(false)) {
-    setLeds(0);
-    ledBits = 0;
-    return;
-  }
-  const uint8_t mask = BindingLedMask(bindings, 8);
-  if (mask != ledBits) {
-    setLeds(mask);
-    ledBits = mask;
-  }
 }
 
 int16_t ReadI16(const uint8_t* p) {
@@ -84,8 +63,20 @@ void LedPanelController::ReadInputState() {
   bits_ = bits;
 }
 
-void LedPanelController::Refresh() {
-  RefreshLeds(bindings_, ledBits_, [this](uint8_t m) { sendLeds(m); });
+void LedPanelController::Refresh() { showLeds(BindingLedMask(bindings_, 8)); }
+
+// Sends mask when it changed; dark while the panel has no power (the avionics switch does
+// not matter to LED panels).
+void LedPanelController::showLeds(uint8_t mask) {
+  if (!PanelPowered(false)) {
+    sendLeds(0);
+    ledBits_ = 0;
+    return;
+  }
+  if (mask != ledBits_) {
+    sendLeds(mask);
+    ledBits_ = mask;
+  }
 }
 
 int LedPanelController::DecodeReport(const uint8_t* record, ControlChange* changes,
@@ -100,8 +91,14 @@ void LedPanelController::Blank() {
 }
 
 void LedPanelController::Update() {
-  RefreshBindings(bindings_);
-  Refresh();
+  // The mask is built as the states come in: one loop over the bindings.
+  uint8_t mask = 0;
+  for (int i = 0; i < 8; ++i) {
+    SwitchBinding& b = bindings_[i];
+    if (b.functionId() != NADA) b.refreshState();
+    if (b.state() == 1) mask = static_cast<uint8_t>(mask | (1u << i));
+  }
+  showLeds(mask);
 }
 
 void LedPanelController::AssignFunction(char key, int functionId, int targetUnit,

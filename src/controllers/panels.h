@@ -37,6 +37,7 @@ class LedPanelController : public ModuleController {
   // Reads the unit's present bits into bits (left as they are when it cannot).
   virtual void readBits(uint8_t& bits) = 0;
   virtual void sendLeds(uint8_t mask) = 0;
+  void showLeds(uint8_t mask);
 
   SwitchBinding bindings_[8];
   uint8_t bits_ = 0;  // remembered button or switch positions
