@@ -1,5 +1,6 @@
 #include "bindings/display_value.h"
 
+#include <atomic>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -125,11 +126,21 @@ void setSharedBrightnessLevel(int level) {
 
 // ---- DisplayValue ----------------------------------------------------------------------------
 
+namespace {
+// Atomic: a display value may be made on any thread.
+std::atomic<uint64_t> gTextVersions{0};
+}  // namespace
+
+uint64_t DisplayValue::NewTextVersion() {
+  return gTextVersions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 DisplayValue& DisplayValue::bind(const char* label, DisplayFormat format, int functionId,
                                  const char* datarefPath) {
   snprintf(label_, sizeof label_, "%s", label ? label : "");
   format_ = format;
   functionId_ = static_cast<FunctionId>(functionId);
+  textChanged();
   XPLMDataRef ref = (datarefPath && *datarefPath) ? XPLMFindDataRef(datarefPath) : nullptr;
   isFloat_ = ref != nullptr && (XPLMGetDataRefTypes(ref) & xplmType_Float) != 0;
   source_.bind(ref, isFloat_ ? DatarefValueType::Float : DatarefValueType::Int, 0, 1);
@@ -161,6 +172,7 @@ void DisplayValue::refresh() {
       gBrightnessLevel == shownLevel_)
     return;
   formatDisplayText(format_, v, mach, gBrightnessLevel, text_, sizeof text_);
+  textChanged();
   textCurrent_ = true;
   shownValue_ = v;
   shownMach_ = mach;
@@ -178,6 +190,7 @@ void DisplayValue::commit() {
 
 void DisplayValue::setText(const char* text) {
   snprintf(text_, sizeof text_, "%s", text ? text : "");
+  textChanged();
   textCurrent_ = false;
 }
 
@@ -186,6 +199,8 @@ void swapDisplayValues(DisplayValue& a, DisplayValue& b) {
   memcpy(held, a.text_, sizeof a.text_);
   memcpy(a.text_, b.text_, sizeof a.text_);
   memcpy(b.text_, held, sizeof b.text_);
+  a.textChanged();
+  b.textChanged();
   a.textCurrent_ = false;
   b.textCurrent_ = false;
   a.commit();

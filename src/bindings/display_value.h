@@ -35,6 +35,9 @@ class DisplayValue {
   void tune(int16_t coarseSteps, int16_t fineSteps);
 
   FunctionId functionId() const { return functionId_; }
+  // A number that changes whenever text, label or function may have; never 0, and no two
+  // values ever share one, so a holder can tell "what I sent is still what this says".
+  uint64_t textVersion() const { return textVersion_; }
   const char* text() const { return text_; }
   const char* label() const { return label_; }
   DisplayFormat format() const { return format_; }
@@ -56,6 +59,8 @@ class DisplayValue {
 
  private:
   friend void swapDisplayValues(DisplayValue& a, DisplayValue& b);
+  static uint64_t NewTextVersion();
+  void textChanged() { textVersion_ = NewTextVersion(); }
 
   SourceLink source_;
   FunctionId functionId_ = NADA;
@@ -68,6 +73,7 @@ class DisplayValue {
   double shownValue_ = 0.0;
   char text_[kDisplayTextSize] = {};
   char label_[kDisplayTextSize] = {};
+  uint64_t textVersion_ = NewTextVersion();
 };
 
 // Exchanges the texts of a and b, then commits a and then b (the dual radio's transfer).

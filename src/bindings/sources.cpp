@@ -6,9 +6,7 @@ namespace xpov {
 
 namespace sources_detail {
 Entry gEntries[kMaxSources + 1];
-uint32_t gPass = 0;
-uint32_t gFreshPass = UINT32_MAX;
-uint32_t gGeneration = 0;
+Now gNow = {0, UINT32_MAX, 0};
 }  // namespace sources_detail
 
 namespace {
@@ -17,11 +15,9 @@ constexpr int kMaxPublished = 16;
 
 using sources_detail::Entry;
 using sources_detail::gEntries;
-using sources_detail::gFreshPass;
-using sources_detail::gGeneration;
-using sources_detail::gPass;
+using sources_detail::gNow;
 
-constexpr uint32_t kNoPass = UINT32_MAX;  // gFreshPass outside a pass; never handed out
+constexpr uint32_t kNoPass = UINT32_MAX;  // freshPass outside a pass; never handed out
 Entry* const kNoEntry = &gEntries[kMaxSources];
 
 struct Published {
@@ -55,8 +51,8 @@ uint32_t Pack(int offset, int count, DatarefValueType type) {
 }
 
 void SetPass(uint32_t pass) {
-  gPass = pass;
-  gFreshPass = pass != 0 ? pass : kNoPass;
+  gNow.pass = pass;
+  gNow.freshPass = pass != 0 ? pass : kNoPass;
 }
 
 uint32_t NextPass() {
@@ -142,11 +138,11 @@ void SourceLink::bind(XPLMDataRef ref, DatarefValueType type, int offset, int co
   key_ = Pack(std::clamp(offset, 0, 0x7FFF), std::clamp(count, 1, kMaxSliceCount), type);
   const int index = Intern(ref, key_);
   entry_ = index >= 0 ? &gEntries[index] : kNoEntry;
-  generation_ = gGeneration;
+  generation_ = gNow.generation;
 }
 
 bool SourceLink::shared() const {
-  return ref_ != nullptr && entry_ != kNoEntry && generation_ == gGeneration;
+  return ref_ != nullptr && entry_ != kNoEntry && generation_ == gNow.generation;
 }
 
 double SourceLink::readSlow() const {
@@ -185,13 +181,13 @@ double SourceLink::load(const int** ints, const float** floats) const {
   if (type() == DatarefValueType::FloatArray) myFloats = gFloats + e.elements;
   *ints = myInts;
   *floats = myFloats;
-  const uint32_t pass = gPass;
+  const uint32_t pass = gNow.pass;
   if (pass != 0 && e.pass == pass) return e.first;
   // The table is a fixed array: a reader of this plugin's own that links a new entry
   // while it answers leaves e where it is.
   const double v = Fetch(ref_, key_, e.published, myInts, myFloats);
   e.first = v;
-  e.pass = pass;  // a write during the fetch has moved gPass on: read again next time
+  e.pass = pass;  // a write during the fetch has moved the pass on: read again next time
   return v;
 }
 
@@ -204,7 +200,7 @@ SourcePass::~SourcePass() {
 }
 
 void InvalidateSources() {
-  if (gPass != 0) SetPass(NextPass());
+  if (gNow.pass != 0) SetPass(NextPass());
 }
 
 void PublishSource(XPLMDataRef ref, int (*readInt)(void*), float (*readFloat)(void*),
@@ -229,7 +225,7 @@ int SourceCount() { return gEntryCount; }
 
 void ForgetSources() {
   // Links made before see another generation and read directly.
-  ++gGeneration;
+  ++gNow.generation;
   for (int i = 0; i < gEntryCount; ++i) gEntries[i] = Entry{};
   gEntryCount = 0;
   gIntsUsed = 0;

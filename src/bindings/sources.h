@@ -37,14 +37,19 @@ struct Entry {
 // One row more than the table holds: inert links and those the full table left out point
 // at it, and it never holds a value.
 extern Entry gEntries[kMaxSources + 1];
-extern uint32_t gPass;        // 0: no pass open
-extern uint32_t gFreshPass;   // gPass while one is open, else a number no entry holds
-extern uint32_t gGeneration;  // moved on by ForgetSources: older links are stale
+
+// What a read compares with, together.
+struct Now {
+  uint32_t pass;        // 0: no pass open
+  uint32_t freshPass;   // pass while one is open, else a number no entry holds
+  uint32_t generation;  // moved on by ForgetSources: older links are stale
+};
+extern Now gNow;
 
 }  // namespace sources_detail
 
 // 0 outside a pass; inside, a number that changes whenever what was read may be stale.
-inline uint32_t CurrentSourcePass() { return sources_detail::gPass; }
+inline uint32_t CurrentSourcePass() { return sources_detail::gNow.pass; }
 
 // What a holder keeps: the dataref, its range and the entry it shares. Plain value.
 class SourceLink {
@@ -57,11 +62,17 @@ class SourceLink {
 
   // The scalar, or the slice's first element (elements the array lacks read 0).
   double read() const {
-    // The every-binding case: the entry was read already in this pass. One compare covers
-    // an inert link, no pass open and an entry not read yet; stale links fail the second.
-    if (entry_->pass == sources_detail::gFreshPass && generation_ == sources_detail::gGeneration)
-      return entry_->first;
-    return readSlow();
+    double v;
+    return readShared(v) ? v : readSlow();
+  }
+  // The every-binding case: true with the value when the entry was read already in this
+  // pass. One compare covers an inert link, no pass open and an entry not read yet; stale
+  // links fail the second.
+  bool readShared(double& v) const {
+    const sources_detail::Now& now = sources_detail::gNow;
+    if (entry_->pass != now.freshPass || generation_ != now.generation) return false;
+    v = entry_->first;
+    return true;
   }
   // Reads like read and gives all count() elements of an IntArray or FloatArray slice,
   // valid until the next read of any source; null for another type or an inert link.

@@ -75,6 +75,12 @@ void DatarefCondition::bind(float onValue, float offValue, float compareMode,
   compare_ = compareMode == 1.0f ? Compare::Above : Compare::Equal;
 }
 
+int DatarefCondition::testSlow() {
+  // An unpublished variable is never "on", even where onValue is 0: its LED stays dark.
+  state = compare_ != Compare::Never && holds(source_.read()) ? 1 : 0;
+  return state;
+}
+
 void DatarefCondition::apply() {
   XPLMDataRef ref = source_.dataref();
   if (ref == nullptr) return;

@@ -23,13 +23,10 @@ class DatarefCondition {
 
   // Reads the variable (first element of a slice), sets and returns the state.
   int test() {
-    // An unpublished variable is never "on", even where onValue is 0: its LED stays dark.
-    if (compare_ == Compare::Never) {
-      state = 0;
-      return state;
-    }
-    const float v = static_cast<float>(source_.read());
-    state = (compare_ == Compare::Above ? v > onValue_ : v == onValue_) ? 1 : 0;
+    // Inert conditions and first reads in a pass take the slow way.
+    double v;
+    if (!source_.readShared(v)) return testSlow();
+    state = holds(v) ? 1 : 0;
     return state;
   }
 
@@ -49,6 +46,12 @@ class DatarefCondition {
  private:
   // compareMode decided once at bind; Never while the condition is inert.
   enum class Compare : uint8_t { Never, Above, Equal };
+
+  int testSlow();
+  bool holds(double value) const {
+    const float v = static_cast<float>(value);
+    return compare_ == Compare::Above ? v > onValue_ : v == onValue_;
+  }
 
   SourceLink source_;
   float onValue_ = 0.0f;
@@ -94,16 +97,13 @@ class SwitchBinding {
   void refreshState() {
     // The every-pass case, kept inline: lit while every condition holds.
     if (readsConditions_) {
-      state_ = 1;
-      for (int i = 0; i < conditionCount_; ++i) {
-        if (conditions_[i].test() == 0) {
-          state_ = 0;
-          break;
-        }
-      }
+      // At most two conditions; the second is tested only while the first holds.
+      int lit = conditionCount_ > 0 ? conditions_[0].test() : 1;
+      if (lit == 1 && conditionCount_ > 1) lit = conditions_[1].test();
+      state_ = lit;
       return;
     }
-    refreshOther();
+    if (functionId_ != 0) refreshOther();
   }
   // Performs the control's effect.
   void act(SwitchAction action);

@@ -175,6 +175,7 @@ void DisplayValue::tune(int16_t coarseSteps, int16_t fineSteps) {
       commit();  // every present module
       // Show the new level now; the modules may not have received it yet.
       formatDisplayText(format_, 0.0, false, sharedBrightnessLevel(), text_, sizeof text_);
+      textChanged();
       textCurrent_ = false;
       return;
     }

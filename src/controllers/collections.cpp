@@ -117,18 +117,11 @@ int AddArrivedUnits(bool configure) {
   return added;
 }
 
-namespace {
+namespace collections_detail {
 
-// The power test's answers in one pass (until a write moves the pass on).
-struct PowerMemo {
-  uint32_t pass = 0;
-  int known[2] = {-1, -1};  // per requireAvionics: -1 not asked yet, else 0/1
-};
-PowerMemo gPowerMemo;  // main thread only
+PowerMemo gPowerMemo;
 
-}  // namespace
-
-bool PanelPowered(bool requireAvionics) {
+bool PanelPoweredSlow(bool requireAvionics) {
   const uint32_t pass = CurrentSourcePass();
   if (pass == 0) return isPanelPowered(requireAvionics);
   if (gPowerMemo.pass != pass) gPowerMemo = PowerMemo{pass, {-1, -1}};
@@ -136,6 +129,8 @@ bool PanelPowered(bool requireAvionics) {
   if (known < 0) known = isPanelPowered(requireAvionics) ? 1 : 0;
   return known == 1;
 }
+
+}  // namespace collections_detail
 
 void RefreshAllControllers() {
   // Every unit compares against one read of each variable.

@@ -94,9 +94,8 @@ void LedPanelController::Update() {
   // The mask is built as the states come in: one loop over the bindings.
   uint8_t mask = 0;
   for (int i = 0; i < 8; ++i) {
-    SwitchBinding& b = bindings_[i];
-    if (b.functionId() != NADA) b.refreshState();
-    if (b.state() == 1) mask = static_cast<uint8_t>(mask | (1u << i));
+    bindings_[i].refreshState();  // nothing for a binding without a function
+    mask = static_cast<uint8_t>(mask | ((bindings_[i].state() == 1 ? 1u : 0u) << i));
   }
   showLeds(mask);
 }

@@ -82,11 +82,13 @@ int LabelRadioController::CurrentFunction() const {
 
 void LabelRadioController::SelectFunction(int functionId) {
   if (functionId == FUNC_INST || functionId == FUNC_AP) {
+    sentVersion_ = 0;
     group_ = sharedFunctionGroup(functionId);
     showsGroup_ = true;
     group_->build(functionId);
     return;
   }
+  sentVersion_ = 0;
   // A display function shows, 0 shows nothing, any other id leaves the display as it is.
   showsGroup_ = false;
   bindFunction(functionId, &display_, nullptr, -1, -1);
@@ -135,14 +137,18 @@ void LabelRadioController::Refresh() {
     sendValue(valueBlanks());
     shownLabel_[0] = '\0';
     shownValue_[0] = '\0';
+    sentVersion_ = 0;
     return;
   }
   const DisplayValue* shown = shownValue();
   if (shown == nullptr) return;
+  // The most common pass: what was sent is what the shown value still says.
+  if (shown->textVersion() == sentVersion_) return;
   char value[sizeof shownValue_];
   valueToSend(*shown, value, sizeof value);
   SendIfChanged(shown->label(), shownLabel_, [this](const char* t) { sendLabel(t); });
   SendIfChanged(value, shownValue_, [this](const char* t) { sendValue(t); });
+  sentVersion_ = shown->textVersion();
 }
 
 void LabelRadioController::Blank() {
@@ -150,6 +156,7 @@ void LabelRadioController::Blank() {
   sendValue(valueBlanks());
   shownLabel_[0] = '\0';
   shownValue_[0] = '\0';
+  sentVersion_ = 0;
 }
 
 // ---- OV-R1 ---------------------------------------------------------------------------
@@ -269,6 +276,8 @@ int OVRDUController::DecodeReport(const uint8_t* record, ControlChange* changes,
 int OVRDUController::CurrentFunction() const { return main_ ? main_->functionId() : NADA; }
 
 void OVRDUController::SelectFunction(int functionId) {
+  sentMain_ = 0;
+  sentStandby_ = 0;
   bindFunction(functionId, &main_, nullptr, -1, -1);
   // The standby pairs with what main shows now: an id that leaves main as it was (a
   // group, a switch function) leaves the pair as it was too.
@@ -332,12 +341,16 @@ void OVRDUController::Refresh() {
   if (main_ == nullptr) return;
   auto display1 = [this](const char* t) { OVDev_RDU_SetDisplay1(unitIndex_, t); };
   auto display2 = [this](const char* t) { OVDev_RDU_SetDisplay2(unitIndex_, t); };
+  // What was sent may still be what main and standby say.
+  const uint64_t mainVersion = main_->textVersion();
+  const uint64_t standbyVersion = standby_ ? standby_->textVersion() : 0;
+  const bool sent = mainVersion == sentMain_ && standbyVersion == sentStandby_;
   if (standby_ == nullptr) {
     // The one display sent on every pass, cached or not.
     display1(kSixBlanks);
     shownLeft_[0] = '\0';
-    SendIfChanged(main_->text(), shownRight_, display2);
-  } else {
+    if (!sent) SendIfChanged(main_->text(), shownRight_, display2);
+  } else if (!sent) {
     char left[sizeof shownLeft_];
     char right[sizeof shownRight_];
     JoinText(left, sizeof left, " ", main_->text());
@@ -345,6 +358,8 @@ void OVRDUController::Refresh() {
     SendIfChanged(left, shownLeft_, display1);
     SendIfChanged(right, shownRight_, display2);
   }
+  sentMain_ = mainVersion;
+  sentStandby_ = standbyVersion;
   const uint8_t mask = BindingLedMask(bindings_, 3);
   if (mask != ledBits_) {
     OVDev_RDU_SetLeds(unitIndex_, mask);
@@ -355,6 +370,8 @@ void OVRDUController::Refresh() {
 void OVRDUController::Blank() {
   shownLeft_[0] = '\0';
   shownRight_[0] = '\0';
+  sentMain_ = 0;
+  sentStandby_ = 0;
   OVDev_RDU_SetLeds(unitIndex_, 0);
   ledBits_ = 0;
   OVDev_RDU_SetDisplay1(unitIndex_, kSixBlanks);

@@ -48,6 +48,8 @@ class LabelRadioController : public RadioController {
   // What was last sent to each display, exactly; empty after Blank.
   char shownLabel_[kDisplayTextSize] = {};
   char shownValue_[kDisplayTextSize + 1] = {};
+  // The textVersion both were made from; 0 when they may differ from what it says.
+  uint64_t sentVersion_ = 0;
 };
 
 class OVR1Controller : public LabelRadioController {
@@ -137,6 +139,10 @@ class OVRDUController : public RadioController {
   // in front); empty after Blank.
   char shownLeft_[kDisplayTextSize + 1] = {};
   char shownRight_[kDisplayTextSize + 1] = {};
+  // The textVersions of main and standby (0 without) the two were made from; 0, 0 when
+  // they may differ from what those say.
+  uint64_t sentMain_ = 0;
+  uint64_t sentStandby_ = 0;
   uint8_t buttonBits_ = 0;  // remembered transfer, L and R (bits 0 to 2)
   uint8_t ledBits_ = 0;
 };
