@@ -181,6 +181,7 @@ void SwitchBinding::bindDataref(int functionId, float offValue, float onValue,
   start(functionId, SwitchBindingKind::DatarefSet);
   conditions_[0].bind(onValue, offValue, compareMode, datarefPath, valueType, offset, count);
   conditionCount_ = 1;
+  settle();
   refreshState();
 }
 
@@ -191,6 +192,7 @@ void SwitchBinding::bindDatarefPair(int functionId, float onValue1, float compar
   conditions_[0].bind(onValue1, 0.0f, compareMode1, datarefPath1, DatarefValueType::Int, 0, 1);
   conditions_[1].bind(onValue2, 0.0f, compareMode2, datarefPath2, DatarefValueType::Int, 0, 1);
   conditionCount_ = 2;
+  settle();
   refreshState();
 }
 

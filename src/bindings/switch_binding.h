@@ -97,8 +97,8 @@ class SwitchBinding {
   void refreshState() {
     // The every-pass case, kept inline: lit while every condition holds.
     if (readsConditions_) {
-      // At most two conditions; the second is tested only while the first holds.
-      int lit = conditionCount_ > 0 ? conditions_[0].test() : 1;
+      // One or two conditions; the second is tested only while the first holds.
+      int lit = conditions_[0].test();
       if (lit == 1 && conditionCount_ > 1) lit = conditions_[1].test();
       state_ = lit;
       return;
@@ -130,7 +130,7 @@ class SwitchBinding {
   bool heldElsewhereReleased() const;
   // Sets readsConditions_ from what it sums up.
   void settle() {
-    readsConditions_ = functionId_ != 0 && enabled_ &&
+    readsConditions_ = functionId_ != 0 && enabled_ && conditionCount_ > 0 &&
                        (kind_ == SwitchBindingKind::DatarefSet || stateFromConditions_);
   }
 

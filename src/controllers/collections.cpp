@@ -135,8 +135,17 @@ bool PanelPoweredSlow(bool requireAvionics) {
 void RefreshAllControllers() {
   // Every unit compares against one read of each variable.
   SourcePass pass;
-  // One unit that fails does not keep the others dark.
-  ForEachController([](ModuleController& c) { Guarded("refreshing a unit", [&] { c.Update(); }); });
+  // ForEachController's order, straight from the collections (this is the main thread,
+  // which alone resizes them): the lookups cost more than many a unit's update.
+  ForEachControllerModel([](const ControllerModel& row) {
+    Collection* c = CollectionOf(row.code);
+    if (c == nullptr) return;
+    for (int unit = 0; unit < c->count.load(std::memory_order_relaxed); ++unit) {
+      ModuleController* controller = c->owned[unit].get();
+      // One unit that fails does not keep the others dark.
+      if (controller) Guarded("refreshing a unit", [&] { controller->Update(); });
+    }
+  });
 }
 
 void BlankAllControllers() {

@@ -67,7 +67,7 @@ void LedPanelController::Refresh() { showLeds(BindingLedMask(bindings_, 8)); }
 
 // Sends mask when it changed; dark while the panel has no power (the avionics switch does
 // not matter to LED panels).
-void LedPanelController::showLeds(uint8_t mask) {
+inline void LedPanelController::showLeds(uint8_t mask) {
   if (!PanelPowered(false)) {
     sendLeds(0);
     ledBits_ = 0;
