@@ -9,14 +9,19 @@
 
 namespace xpov {
 
+namespace log_detail {
+constinit std::atomic<bool> gQueuedAny{false};
+}  // namespace log_detail
+
 namespace {
+
+using log_detail::gQueuedAny;
 int gDebugLevel = 0;               // main thread only
 StatusSink gStatusSink = nullptr;  // main thread only
 LineSink gLineSink = nullptr;      // main thread only
 
 std::mutex gQueuedMutex;
 std::vector<std::string> gQueued;
-std::atomic<bool> gQueuedAny{false};  // lets the every-frame flush skip the lock
 constexpr size_t kMaxQueuedLines = 64;  // a flood of device messages must not grow memory
 }  // namespace
 

@@ -2,6 +2,8 @@
 // section CONFIG) and the one-line status the overlay shows. The bottom of every layer.
 #pragma once
 
+#include <atomic>
+
 namespace xpov {
 
 // Lines the status sink receives are cut to this many bytes, terminator included.
@@ -31,5 +33,12 @@ void LogLine(const char* text, bool showStatus);
 // the main thread (the SDK is called from the main thread only).
 void QueueLogLine(const char* text);
 void FlushQueuedLog();
+
+namespace log_detail {
+extern std::atomic<bool> gQueuedAny;  // lets the every-frame flush skip the lock
+}  // namespace log_detail
+
+// Any thread: a queued line waits for FlushQueuedLog.
+inline bool LogLinesQueued() { return log_detail::gQueuedAny.load(std::memory_order_acquire); }
 
 }  // namespace xpov

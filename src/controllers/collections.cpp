@@ -48,9 +48,13 @@ bool Grow(int modelCode, Collection& c, int count) {
   return true;
 }
 
-uint32_t gArrivalsSeen = 0;  // main thread only
-
 }  // namespace
+
+namespace collections_detail {
+uint32_t gArrivalsSeen = 0;
+}  // namespace collections_detail
+
+using collections_detail::gArrivalsSeen;
 
 int ControllerCount(int modelCode) {
   Collection* c = CollectionOf(modelCode);

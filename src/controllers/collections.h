@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bindings/sources.h"
+#include "device/ovdev.h"
 #include "controllers/controller.h"
 #include "controllers/model_table.h"
 
@@ -28,6 +29,13 @@ void ResizeControllers(int modelCode, int count);
 // from the settings file, drawn with the current state. A unit back in a slot that has
 // a controller is configured again. Returns the number of units taken on.
 int AddArrivedUnits(bool configure);
+
+namespace collections_detail {
+extern uint32_t gArrivalsSeen;  // main thread only
+}  // namespace collections_detail
+
+// Main thread: AddArrivedUnits has units to look at.
+inline bool UnitsArrived() { return OVDev_UnitArrivals() != collections_detail::gArrivalsSeen; }
 
 // Calls f(row) for every row of the controller table that has a controller, in code order.
 template <typename F>

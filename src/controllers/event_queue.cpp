@@ -8,14 +8,16 @@
 
 namespace xpov {
 
+namespace event_queue_detail {
+constinit ControlEventQueue gQueue;
+unsigned gReportedDrops = 0;
+}  // namespace event_queue_detail
+
 namespace {
 
-ControlEventQueue& Queue() {
-  static ControlEventQueue queue;
-  return queue;
-}
+using event_queue_detail::gReportedDrops;
 
-unsigned gReportedDrops = 0;  // main thread only
+ControlEventQueue& Queue() { return event_queue_detail::gQueue; }
 
 void TraceDroppedEvents() {
   const unsigned dropped = Queue().dropped();

@@ -40,6 +40,17 @@ class ControlEventQueue {
 
 ControlEventQueue& EventQueue();
 
+namespace event_queue_detail {
+extern ControlEventQueue gQueue;  // constant-initialized: no guard on the every-frame look
+extern unsigned gReportedDrops;   // main thread only
+}  // namespace event_queue_detail
+
+// Main thread: DrainControlEvents has an event to hand on or drops to report.
+inline bool ControlEventsWaiting() {
+  const ControlEventQueue& q = event_queue_detail::gQueue;
+  return q.size() > 0 || q.dropped() != event_queue_detail::gReportedDrops;
+}
+
 // The device layer's input callback: decodes the record of that unit and queues one
 // event per change. Always returns 1.
 int32_t ModuleInputCallback(int32_t modelCode, int32_t unitIndex, const void* record);

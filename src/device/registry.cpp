@@ -122,6 +122,8 @@ void Copy(T value, T* out) {
 
 }  // namespace
 
+constinit std::atomic<uint32_t> gUnitArrivals{0};
+
 Layer& TheLayer() {
   static Layer* layer = new Layer;  // outlives every thread that could still look at it
   return *layer;
@@ -176,7 +178,7 @@ bool PlaceUnit(int row, int slot, const hid::DeviceInfo& device) {
   driver->setPresent(true);
   layer.tables[row][slot].store(driver, std::memory_order_release);
   layer.newUnits[row].fetch_or(1u << slot, std::memory_order_acq_rel);
-  layer.arrivals.fetch_add(1, std::memory_order_acq_rel);
+  gUnitArrivals.fetch_add(1, std::memory_order_acq_rel);
   return true;
 }
 
@@ -258,7 +260,7 @@ int32_t OVDev_CloseAll() {
   return 0;
 }
 
-uint32_t OVDev_UnitArrivals() { return TheLayer().arrivals.load(std::memory_order_acquire); }
+uint32_t OVDev_UnitArrivals() { return gUnitArrivals.load(std::memory_order_acquire); }
 
 uint32_t OVDev_TakeNewUnits(int32_t model) {
   const int row = ModelRowOfCode(model);

@@ -19,13 +19,16 @@ struct Layer {
   std::mutex lifecycle;
   std::atomic<UnitDriver*> tables[kModelCount][kMaxSlots] = {};
   std::atomic<uint32_t> newUnits[kModelCount] = {};  // slots placed since the last look
-  std::atomic<uint32_t> arrivals{0};
   hid::Backend* backend = nullptr;
   void* moduleInstance = nullptr;
   bool monitoring = false;
 };
 
 Layer& TheLayer();
+
+// Units placed since start, counted apart from the layer so that the every-frame look
+// reads one constant-initialized atomic.
+extern std::atomic<uint32_t> gUnitArrivals;
 
 // Hands one decoded record to the registered input callback (reader threads).
 void DispatchInput(int32_t model, int32_t unit, const void* record);

@@ -41,7 +41,9 @@ void HalfSecond() {
 }  // namespace
 
 float EveryFrameCallback(float, float, int, void*) {
-  Guarded("the every-frame callback", [] { EveryFrame(); });
+  // Most frames find nothing waiting: one look at all of it, then back to the simulator.
+  if (LogLinesQueued() || UnitsArrived() || ControlEventsWaiting())
+    Guarded("the every-frame callback", [] { EveryFrame(); });
   return -1.0f;
 }
 
