@@ -159,11 +159,15 @@ void OVAPCController::Refresh() {
   // An unbound knob leaves its display as it is.
   for (int k = 0; k < kKnobs; ++k) {
     const DisplayValue* v = knobs_[k];
-    if (v == nullptr || strncmp(v->text(), shownTexts_[k], kDisplayTextSize) == 0) continue;
-    char text[kAPCDisplayTextSize];
-    APCDisplayText(k + 1, v->text(), text, sizeof text);
-    kDisplays[k].send(unitIndex_, text);
-    snprintf(shownTexts_[k], sizeof shownTexts_[k], "%s", v->text());
+    // Most passes: the text this display shows is still the value's.
+    if (v == nullptr || v->textVersion() == shownVersions_[k]) continue;
+    if (strncmp(v->text(), shownTexts_[k], kDisplayTextSize) != 0) {
+      char text[kAPCDisplayTextSize];
+      APCDisplayText(k + 1, v->text(), text, sizeof text);
+      kDisplays[k].send(unitIndex_, text);
+      snprintf(shownTexts_[k], sizeof shownTexts_[k], "%s", v->text());
+    }
+    shownVersions_[k] = v->textVersion();
   }
 }
 
@@ -173,6 +177,7 @@ void OVAPCController::Blank() {
   for (int k = 0; k < kKnobs; ++k) {
     kDisplays[k].send(unitIndex_, kDisplays[k].blank);
     shownTexts_[k][0] = '\0';
+    shownVersions_[k] = 0;
   }
   dark_ = true;
 }

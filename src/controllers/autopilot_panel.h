@@ -58,6 +58,8 @@ class OVAPCController : public ModuleController {
   DisplayValue* knobs_[kKnobs] = {};
   // The display value text last sent to each display, before its cut; empty after Blank.
   char shownTexts_[kKnobs][kDisplayTextSize] = {};
+  // The textVersion each shown text was compared with or made from; 0 after Blank.
+  uint64_t shownVersions_[kKnobs] = {};
   uint8_t buttonBits_ = 0;
   uint8_t switchBits_ = 0;  // bit 0
   uint8_t ledBits_ = 0;

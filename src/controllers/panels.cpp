@@ -23,13 +23,6 @@ int DecodeBitChanges(uint8_t now, uint8_t& remembered, int firstControl, Control
   return found;
 }
 
-uint8_t BindingLedMask(const SwitchBinding* bindings, int count) {
-  uint8_t mask = 0;
-  for (int i = 0; i < count && i < 8; ++i)
-    if (bindings[i].state() == 1) mask = static_cast<uint8_t>(mask | (1u << i));
-  return mask;
-}
-
 namespace {
 
 // Keys "1" to "8" name the eight buttons or switches; -1 for any other key.

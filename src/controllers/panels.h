@@ -15,7 +15,12 @@ int DecodeBitChanges(uint8_t now, uint8_t& remembered, int firstControl, Control
                      int capacity, int found);
 
 // LED mask of eight bindings: bit i lit while binding i's state is 1.
-uint8_t BindingLedMask(const SwitchBinding* bindings, int count);
+inline uint8_t BindingLedMask(const SwitchBinding* bindings, int count) {
+  uint8_t mask = 0;
+  for (int i = 0; i < count && i < 8; ++i)
+    if (bindings[i].state() == 1) mask = static_cast<uint8_t>(mask | (1u << i));
+  return mask;
+}
 
 // Eight buttons or switches with one LED each. The models differ only in the device
 // operations that read the bits and light the LEDs, and in what a press does.
