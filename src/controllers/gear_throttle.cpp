@@ -123,17 +123,18 @@ void OVGTWController::Update() {
 uint8_t OVGTWController::ReadGearLights() {
   if (!gearLooked_) {
     gearLooked_ = true;
-    gearDeploy_ = XPLMFindDataRef("sim/aircraft/parts/acf_gear_deploy");
+    XPLMDataRef deploy = XPLMFindDataRef("sim/aircraft/parts/acf_gear_deploy");
     // The version cannot change while the plugin runs; asked here, where it matters.
     int xplane = 0, xplm = 0;
     XPLMHostApplicationID host = 0;
     XPLMGetVersions(&xplane, &xplm, &host);
-    gearOffset_ = GearDeployOffset(xplane);
+    // Shared with every other gear panel in a pass.
+    gearDeploy_.bind(deploy, DatarefValueType::FloatArray, GearDeployOffset(xplane), 3);
   }
   // Elements the array does not have read as 0 (legs up: no light).
-  float ratios[3] = {};
-  if (gearDeploy_ != nullptr) XPLMGetDatavf(gearDeploy_, ratios, gearOffset_, 3);
-  return GearLightMask(ratios);
+  static const float kNoGear[3] = {};
+  const float* ratios = gearDeploy_.readFloats();
+  return GearLightMask(ratios != nullptr ? ratios : kNoGear);
 }
 
 void OVGTWController::Refresh() {

@@ -62,8 +62,7 @@ class OVGTWController : public ModuleController {
   int leverPosition_ = 0;
   bool flapHeld_ = false;
   uint8_t ledBits_ = 0;  // as last sent
-  XPLMDataRef gearDeploy_ = nullptr;
-  int gearOffset_ = 0;
+  SourceLink gearDeploy_;  // three legs from the version's first element; inert if none
   bool gearLooked_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "bindings/sources.h"
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
+#include "controllers/gear_throttle.h"
 #include "controllers/panels.h"
 #include "controllers/radios.h"
 #include "controllers/unit_config.h"
@@ -118,4 +119,30 @@ TEST_F(RigReads, AUnitRefreshedOnItsOwnReadsFreshValues) {
   auto* b8 = Unit<OVB8Controller>(kModelB8, 1);
   b8->Update();
   EXPECT_EQ(b8->ledBits(), 0x01);
+}
+
+TEST_F(RigReads, GearPanelsShareOneReadOfTheLegsPerPass) {
+  constexpr const char* kGearDeploy = "sim/aircraft/parts/acf_gear_deploy";
+  for (int i = 0; i < xpsim::DatarefSize(kGearDeploy); ++i) xpsim::SetValue(kGearDeploy, 1.0, i);
+  ResizeControllers(kModelGTW, 3);
+  RefreshAllControllers();  // each panel looks the dataref up on its first refresh
+  long power = 0;
+  {
+    SourcePass pass;
+    power = ReadsOf([] { PanelPowered(false); });
+  }
+  EXPECT_EQ(ReadsOf([] { RefreshAllControllers(); }), 1 + power);
+  const uint8_t down = Unit<OVGTWController>(kModelGTW, 0)->ledBits();
+  EXPECT_NE(down, 0);
+  for (int unit = 1; unit < 3; ++unit)
+    EXPECT_EQ(Unit<OVGTWController>(kModelGTW, unit)->ledBits(), down) << unit;
+
+  // Legs up: every panel goes dark; a panel updated on its own reads the legs itself.
+  for (int i = 0; i < xpsim::DatarefSize(kGearDeploy); ++i) xpsim::SetValue(kGearDeploy, 0.0, i);
+  auto* alone = Unit<OVGTWController>(kModelGTW, 2);
+  alone->Update();
+  EXPECT_EQ(alone->ledBits(), 0);
+  RefreshAllControllers();
+  for (int unit = 0; unit < 3; ++unit)
+    EXPECT_EQ(Unit<OVGTWController>(kModelGTW, unit)->ledBits(), 0) << unit;
 }
