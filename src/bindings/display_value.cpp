@@ -163,6 +163,13 @@ void DisplayValue::write(double value) const {
 }
 
 void DisplayValue::refresh() {
+  // Shared by many units: once per pass is enough while nothing moved the pass on, the
+  // text was made by a refresh and the level it may show is the same.
+  const uint32_t pass = CurrentSourcePass();
+  if (pass != 0 && pass == refreshedPass_ && textCurrent_ &&
+      format_ != DisplayFormat::DeviceBrightness && gBrightnessLevel == shownLevel_)
+    return;
+  refreshedPass_ = pass;
   const double v = read();
   const bool mach = format_ == DisplayFormat::SpeedOrMach && isMach.test() != 0;
   if (format_ == DisplayFormat::DeviceBrightness) ReadModuleBrightness();

@@ -68,6 +68,7 @@ class DisplayValue {
   bool isFloat_ = false;
   // What text_ was made from: a refresh that reads the same again leaves it as it is.
   bool textCurrent_ = false;
+  uint32_t refreshedPass_ = 0;  // the source pass of the last refresh
   bool shownMach_ = false;
   int shownLevel_ = 0;
   double shownValue_ = 0.0;
