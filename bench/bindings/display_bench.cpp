@@ -67,7 +67,7 @@ void BM_TuneComFrequency(benchmark::State& state) {
   DisplayValue& com = gValues[displayFunctionIndex(COM1_STANDBY)];
   const long before = gAllocs.load();
   for (auto _ : state) com.tune(0, 1);
-  ReportAllocs(state, before);  // the host journals writes; reads alone allocate nothing
+  ReportAllocs(state, before);  // neither the tuning nor the host's write journal allocates
 }
 BENCHMARK(BM_TuneComFrequency);
 
