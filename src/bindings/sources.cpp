@@ -120,7 +120,8 @@ int Intern(XPLMDataRef ref, uint32_t key) {
     gFloatsUsed += count;
     std::fill(gFloats + elements, gFloats + elements + count, 0.0f);
   }
-  gEntries[gEntryCount] = Entry{ref, key, 0, 0.0, elements, PublishedRow(ref)};
+  gEntries[gEntryCount] = Entry{ref, key, 0, 0.0, 0.0f, static_cast<int16_t>(elements),
+                                static_cast<int16_t>(PublishedRow(ref))};
   return gEntryCount++;
 }
 
@@ -187,6 +188,7 @@ double SourceLink::load(const int** ints, const float** floats) const {
   // while it answers leaves e where it is.
   const double v = Fetch(ref_, key_, e.published, myInts, myFloats);
   e.first = v;
+  e.firstFloat = static_cast<float>(v);
   e.pass = pass;  // a write during the fetch has moved the pass on: read again next time
   return v;
 }
@@ -213,7 +215,7 @@ void PublishSource(XPLMDataRef ref, int (*readInt)(void*), float (*readFloat)(vo
   }
   gPublished[row] = Published{ref, readInt, readFloat, refcon};
   for (int i = 0; i < gEntryCount; ++i)
-    if (gEntries[i].ref == ref) gEntries[i].published = row;
+    if (gEntries[i].ref == ref) gEntries[i].published = static_cast<int16_t>(row);
 }
 
 void UnpublishSources() {

@@ -30,9 +30,12 @@ struct Entry {
   uint32_t key;
   uint32_t pass;      // the pass whose value `first` holds; 0 for none
   double first;       // the scalar or the slice's first element
-  int32_t elements;   // first element in the pool of the entry's type; -1 for scalars
-  int32_t published;  // row of the published readers, or -1
+  float firstFloat;   // first as a float, for holders that compare floats
+  int16_t elements;   // first element in the pool of the entry's type; -1 for scalars
+  int16_t published;  // row of the published readers, or -1
 };
+static_assert(kMaxSourceElements <= INT16_MAX, "element rows must fit Entry::elements");
+static_assert(sizeof(Entry) <= 32, "entries stay two to a cache line");
 
 // One row more than the table holds: inert links and those the full table left out point
 // at it, and it never holds a value.
@@ -80,6 +83,9 @@ class SourceLink {
   const float* readFloats() const;
 
   XPLMDataRef dataref() const { return ref_; }
+  // What readShared compares, for holders that test many links in one loop.
+  const sources_detail::Entry* entry() const { return entry_; }
+  uint32_t generation() const { return generation_; }
   DatarefValueType type() const { return static_cast<DatarefValueType>(key_ >> 24); }
   int offset() const { return static_cast<int16_t>(key_ & 0xFFFF); }
   int count() const { return static_cast<int>((key_ >> 16) & 0xFF); }

@@ -42,6 +42,10 @@ class DatarefCondition {
   int count() const { return count_; }
   float onValue() const { return onValue_; }
   float offValue() const { return offValue_; }
+  const SourceLink& source() const { return source_; }
+  // "On" while above onValue; false for "on" while equal, and for inert conditions.
+  bool above() const { return compare_ == Compare::Above; }
+  bool inert() const { return compare_ == Compare::Never; }
 
  private:
   // compareMode decided once at bind; Never while the condition is inert.
@@ -113,6 +117,18 @@ class SwitchBinding {
 
   int state() const { return state_; }
   int functionId() const { return functionId_; }
+
+  // The one condition a refresh tests, or null when the state comes from elsewhere or from
+  // two conditions.
+  const DatarefCondition* soleCondition() const {
+    return readsConditions_ && conditionCount_ == 1 ? &conditions_[0] : nullptr;
+  }
+  // Sets what refreshState would, for a caller that tested the sole condition's shared
+  // value itself: lit is 0 or 1.
+  void takeSoleConditionState(int lit) {
+    conditions_[0].state = lit;
+    state_ = lit;
+  }
 
   SwitchBindingKind kind() const { return kind_; }
   bool enabled() const { return enabled_; }
