@@ -7,6 +7,7 @@
 
 #include "bindings/catalogue.h"
 #include "bindings/power.h"
+#include "bindings/sources.h"
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
 #include "controllers/unit_config.h"
@@ -58,6 +59,38 @@ TEST_F(Panels, B8ButtonTogglesItsDatarefAndTheLedFollowsTheSimulator) {
   b8.HandleControl(8, 1);
   b8.HandleControl(-1, 1);
   EXPECT_EQ(Get(kStrobe), 0);
+}
+
+TEST_F(Panels, APanelSharingAnotherPanelsReadKeepsItsBindingStatesInStep) {
+  OVB8Controller first(0);
+  OVB8Controller second(1);
+  first.AssignFunction('3', STROBE_LTS, -1, -1);
+  second.AssignFunction('3', STROBE_LTS, -1, -1);
+  // The first panel reads the simulator; the second gets that value.
+  const auto refresh = [&] {
+    SourcePass pass;
+    first.Update();
+    second.Update();
+  };
+  const auto expectState = [&](int state) {
+    EXPECT_EQ(second.binding(2).state(), state);
+    EXPECT_EQ(second.binding(2).condition(0).state, state);
+    EXPECT_EQ(second.ledBits(), state == 1 ? 0x04 : 0x00);
+  };
+  xpsim::SetValue(kStrobe, 1);
+  refresh();
+  expectState(1);
+  xpsim::SetValue(kStrobe, 0);
+  refresh();
+  expectState(0);
+
+  // A press that the cockpit undoes before the next refresh: the LED never lit, yet the
+  // binding's state goes back to the simulator's.
+  second.HandleControl(2, 1);
+  EXPECT_EQ(second.binding(2).state(), 1);
+  xpsim::SetValue(kStrobe, 0);
+  refresh();
+  expectState(0);
 }
 
 TEST_F(Panels, S8SwitchPositionsAndTheTwoInvertedFunctions) {
