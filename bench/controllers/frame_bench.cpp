@@ -328,6 +328,20 @@ void BM_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame)->Arg(0)->Arg(1)->ArgName("full_rig");
 
+// Times frames made by frame (an event, then the frame that handles it), with the
+// per-frame counters and the ratios to the floor and to a plain refresh.
+template <typename Frame>
+void RunEventFrames(benchmark::State& state, const char* name, Frame& frame) {
+  const double sources = EventFrameSources(frame);
+  LoopTimer timer(state, name);
+  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
+  timer.Start();
+  for (auto _ : state) frame();
+  const double ns = timer.Stop();
+  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
+  ReportEventFrame(state, ns, sources);
+}
+
 // One press (or release) of a strobe button on the first OV-B8, as the reader thread
 // delivers it, then the frame that handles it and refreshes all 96 panels.
 void BM_FrameWithEvent(benchmark::State& state) {
@@ -339,14 +353,7 @@ void BM_FrameWithEvent(benchmark::State& state) {
     ModuleInputCallback(kModelB8, 0, &record);
     benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
   };
-  const double sources = EventFrameSources(frame);
-  LoopTimer timer(state, "event");
-  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
-  timer.Start();
-  for (auto _ : state) frame();
-  const double ns = timer.Stop();
-  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
-  ReportEventFrame(state, ns, sources);
+  RunEventFrames(state, "event", frame);
 }
 BENCHMARK(BM_FrameWithEvent);
 
@@ -361,14 +368,7 @@ void BM_FrameWithTune(benchmark::State& state) {
     ModuleInputCallback(kModelR1, 3, &record);  // the fourth OV-R1 shows COM1
     benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
   };
-  const double sources = EventFrameSources(frame);
-  LoopTimer timer(state, "tune");
-  const long c0 = HostCalls(), p0 = gPluginAllocs, h0 = gHostAllocs;
-  timer.Start();
-  for (auto _ : state) frame();
-  const double ns = timer.Stop();
-  Report(state, HostCalls() - c0, gPluginAllocs - p0, gHostAllocs - h0);
-  ReportEventFrame(state, ns, sources);
+  RunEventFrames(state, "tune", frame);
 }
 BENCHMARK(BM_FrameWithTune);
 
