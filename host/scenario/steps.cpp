@@ -165,6 +165,14 @@ void Register() {
     SetFrameRate(static_cast<int>(fps));
     return true;
   });
+  RegisterStep("font", "font <width> <height>   what XPLMGetFontDimensions tells of xplmFont_Basic (default 7 12)",
+               [](StepContext& ctx) {
+                 long w = 0, h = 0;
+                 if (!Count(ctx, 2, 2) || !ParseInt(ctx, ctx.args[0], w) || !ParseInt(ctx, ctx.args[1], h)) return false;
+                 if (w <= 0 || h <= 0) return Fail(ctx, "a font's width and height must be positive");
+                 SetFontDimensions(xplmFont_Basic, static_cast<int>(w), static_cast<int>(h));
+                 return true;
+               });
   RegisterStep("settings", "settings <text|<<END block>   writes XPOV.ini (\\n in quotes for new lines)", [](StepContext& ctx) {
     if (!Count(ctx, 1, 1)) return false;
     std::ofstream f(SettingsPath(), std::ios::binary | std::ios::trunc);
