@@ -223,10 +223,51 @@ std::ostream& NullStream() {
   return *null;
 }
 
+// "dataref <path> published (...)" or "dataref <path> withdrawn": the path and the verb.
+bool DatarefNotice(const std::string& line, std::string& path, std::string& verb) {
+  if (line.rfind("dataref ", 0) != 0) return false;
+  const size_t end = line.find(' ', 8);
+  if (end == std::string::npos) return false;
+  verb = line.substr(end + 1, line.find(' ', end + 1) - end - 1);
+  if (verb != "published" && verb != "withdrawn") return false;
+  path = line.substr(8, end - 8);
+  return true;
+}
+
+// The longest run of whole folders at the start of both: "a/b/" and "a/b/d" share "a/b/".
+std::string SharedFolder(std::string folder, const std::string& path) {
+  while (path.rfind(folder, 0) != 0)
+    folder = folder.size() < 2 ? "" : folder.substr(0, folder.rfind('/', folder.size() - 2) + 1);
+  return folder;
+}
+
+// A plugin publishes and withdraws its datarefs in one go: a run of three or more such
+// lines is told as one ("13 datarefs published under xpov/autopilot/").
+std::vector<std::string> FoldDatarefNotices(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < lines.size();) {
+    std::string path, verb;
+    if (!DatarefNotice(lines[i], path, verb)) {
+      out.push_back(lines[i++]);
+      continue;
+    }
+    std::string shared = path.substr(0, path.rfind('/') + 1);
+    size_t j = i + 1;
+    for (std::string p, v; j < lines.size() && DatarefNotice(lines[j], p, v) && v == verb; ++j)
+      shared = SharedFolder(shared, p);
+    if (j - i < 3)
+      out.insert(out.end(), lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(j));
+    else
+      out.push_back(std::to_string(j - i) + " datarefs " + verb + (shared.empty() ? "" : " under " + shared));
+    i = j;
+  }
+  return out;
+}
+
 void PrintJournal(std::ostream& out, bool narrate) {
   std::vector<std::string> lines = TakeJournal();
   if (!narrate) return;
-  for (const std::string& l : lines) out << "      " << l << "\n";
+  for (const std::string& l : FoldDatarefNotices(lines)) out << "      " << l << "\n";
 }
 
 }  // namespace

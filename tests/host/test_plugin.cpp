@@ -285,6 +285,10 @@ expect log "fixture: stopped"
   EXPECT_EQ(failures, 0) << out;
   EXPECT_NE(out.find("key stroke xplm_key_otto_hdg"), std::string::npos) << out;
   EXPECT_NE(out.find("window 1 shows \"fixture frames"), std::string::npos) << out;
+  // The plugin's datarefs come and go in one line each, not one line per dataref.
+  EXPECT_NE(out.find("      5 datarefs published under fixture/\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("      5 datarefs withdrawn under fixture/\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("dataref fixture/counter published"), std::string::npos) << out;
 }
 
 TEST(Scenario, EachFailureSaysWhatWasExpectedAndSeen) {
