@@ -180,11 +180,22 @@ TEST(Plugin, LoadErrorsNameWhatIsMissing) {
 
 // ---- The scenario runner ----------------------------------------------------------------
 
-// ctest runs each case in its own process, several at once: one folder per process.
+// ctest runs each case in its own process, several at once: one folder per process,
+// removed when the process ends.
+const std::string& CaseFolder() {
+  static const struct Folder {
+    std::string path = ::testing::TempDir() + "xpsim-case-" + std::to_string(getpid()) + "/";
+    Folder() { mkdir(path.c_str(), 0700); }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } folder;
+  return folder.path;
+}
+
 std::string WriteScenario(const std::string& name, const std::string& text) {
-  const std::string dir = ::testing::TempDir() + "xpsim-case-" + std::to_string(getpid()) + "/";
-  mkdir(dir.c_str(), 0700);
-  std::string path = dir + name;
+  std::string path = CaseFolder() + name;
   std::ofstream(path) << text;
   return path;
 }
