@@ -9,9 +9,11 @@
 #include <windows.h>
 #include <cfgmgr32.h>
 #include <dbt.h>
+#include <setupapi.h>
+extern "C" {  // mingw's hid headers declare C functions without saying so
 #include <hidsdi.h>
 #include <hidpi.h>
-#include <setupapi.h>
+}
 // clang-format on
 
 #include <algorithm>
