@@ -1,10 +1,6 @@
 // The simulated host offers its virtual bus through an exported entry point; real X-Plane
 // has none, and then the platform backend serves.
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <dlfcn.h>
-#endif
 
 #include "device/hid/backend_select.h"
 #ifdef _WIN32
@@ -36,27 +32,10 @@ Backend* gPlatform = nullptr;
 Backend* gVirtualBus = nullptr;
 const XPOVVbusApi* gVirtualBusApi = nullptr;
 
-#ifdef _WIN32
-// A DLL resolves nothing globally: look in the executable, then in the simulated XPLM.
-XPOVVbusEntry_f HostBusEntry() {
-  for (const wchar_t* module : {static_cast<const wchar_t*>(nullptr), L"XPLM_64.dll"}) {
-    HMODULE handle = ::GetModuleHandleW(module);
-    FARPROC entry = handle ? ::GetProcAddress(handle, XPOV_VBUS_ENTRY) : nullptr;
-    if (entry) return reinterpret_cast<XPOVVbusEntry_f>(reinterpret_cast<void (*)()>(entry));
-  }
-  return nullptr;
-}
-#else
-XPOVVbusEntry_f HostBusEntry() {
-  void* symbol = dlsym(RTLD_DEFAULT, XPOV_VBUS_ENTRY);
-  return symbol ? reinterpret_cast<XPOVVbusEntry_f>(symbol) : nullptr;
-}
-#endif
-
 const XPOVVbusApi* HostBus() {
-  XPOVVbusEntry_f entry = HostBusEntry();
-  if (entry == nullptr) return nullptr;
-  const XPOVVbusApi* api = entry();
+  void* symbol = dlsym(RTLD_DEFAULT, XPOV_VBUS_ENTRY);
+  if (symbol == nullptr) return nullptr;
+  const XPOVVbusApi* api = reinterpret_cast<XPOVVbusEntry_f>(symbol)();
   if (api == nullptr || api->abi_version != XPOV_VBUS_ABI_VERSION) return nullptr;
   return api;
 }
