@@ -4,12 +4,16 @@
 
 #include <windows.h>
 
+#include <dbt.h>
 #include <setupapi.h>
 extern "C" {
 #include <hidsdi.h>
 }
 
 #include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +106,75 @@ TEST_F(WindowsHidSystem, PendingReadEndsAtCancel) {
     EXPECT_EQ(device->read(buffer, sizeof buffer), kReadWoken) << path;
   }
   if (opened == 0) GTEST_SKIP() << "no HID device here opens for reading";
+}
+
+// What a device-interface notice carries, as the system sends it.
+LRESULT SendNotice(WPARAM event, DWORD deviceType, const std::string& path) {
+  HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"OVHIDDev Notify Window", L"DevNotify");
+  if (window == nullptr) return -1;
+  const std::u16string name = win::Utf16(path);
+  const size_t size = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + (name.size() + 1) * 2;
+  std::vector<DWORD> buffer(size / sizeof(DWORD) + 1, 0);
+  auto* notice = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(buffer.data());
+  notice->dbcc_size = static_cast<DWORD>(size);
+  notice->dbcc_devicetype = deviceType;
+  std::copy(name.begin(), name.end(), reinterpret_cast<char16_t*>(notice->dbcc_name));
+  // Sent, not posted: handled on the backend's thread before this returns.
+  return SendMessageW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(notice));
+}
+
+// The whole way with another maker's devices: listed, opened, and their notices.
+TEST_F(WindowsHidSystem, AnotherMakersDevicesGoTheWholeWay) {
+  std::vector<DeviceInfo> wine;
+  for (const std::string& path : SystemPaths()) {
+    if (path.find("vid_845e") != std::string::npos || path.find("VID_845E") != std::string::npos)
+      wine.push_back(DeviceInfo{path, "", 0x845E, 0});
+  }
+  if (wine.empty()) GTEST_SKIP() << "not under Wine: no devices of vendor 845e";
+
+  std::unique_ptr<Backend> backend = MakeWindowsHidBackend(0x845E);
+  std::mutex mutex;
+  std::vector<std::pair<bool, DeviceInfo>> notices;
+  ASSERT_TRUE(backend->startMonitor([&](bool arrived, const DeviceInfo& d) {
+    std::lock_guard<std::mutex> lock(mutex);
+    notices.emplace_back(arrived, d);
+  }));
+  const std::vector<DeviceInfo> list = backend->enumerate();
+  ASSERT_EQ(list.size(), wine.size());
+  std::set<std::string> identities;
+  for (const DeviceInfo& d : list) {
+    EXPECT_EQ(d.vendorId, 0x845E);
+    EXPECT_EQ(d.path, win::Upper(d.path));
+    EXPECT_FALSE(d.identity.empty());
+    identities.insert(d.identity);
+    std::unique_ptr<Device> device = backend->open(d.path);
+    ASSERT_NE(device, nullptr) << d.path;
+    uint16_t vendor = 0, product = 0;
+    ASSERT_TRUE(device->ids(vendor, product));
+    EXPECT_EQ(vendor, d.vendorId);
+    EXPECT_EQ(product, d.productId);
+  }
+  EXPECT_EQ(identities.size(), list.size());
+
+  const DeviceInfo& unit = list[0];
+  const std::string lower = wine[0].path;  // the spelling SetupAPI gives; notices may differ
+  EXPECT_EQ(SendNotice(DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_DEVICEINTERFACE, lower), TRUE);
+  EXPECT_EQ(SendNotice(DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_DEVICEINTERFACE, lower), TRUE);
+  EXPECT_EQ(SendNotice(DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, lower), TRUE);
+  EXPECT_EQ(SendNotice(DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, "\\\\?\\hid#nothing#1#{x}"), TRUE);
+  EXPECT_EQ(SendNotice(DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, lower), TRUE);
+  EXPECT_EQ(SendNotice(DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, lower), TRUE);
+  backend->stopMonitor();
+
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(notices.size(), 2u);  // one removal, one arrival: the rest said nothing new
+  EXPECT_FALSE(notices[0].first);
+  EXPECT_EQ(notices[0].second.path, unit.path);
+  EXPECT_EQ(notices[0].second.identity, unit.identity);
+  EXPECT_TRUE(notices[1].first);
+  EXPECT_EQ(notices[1].second.path, unit.path);
+  EXPECT_EQ(notices[1].second.identity, unit.identity);  // back in its place
+  EXPECT_EQ(notices[1].second.productId, unit.productId);
 }
 
 TEST_F(WindowsHidSystem, UnusablePathsFailCleanly) {

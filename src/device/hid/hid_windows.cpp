@@ -44,7 +44,6 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "wide strings are UTF-16 here
 constexpr wchar_t kWindowClass[] = L"OVHIDDev Notify Window";
 constexpr wchar_t kWindowTitle[] = L"DevNotify";
 constexpr UINT kStopMessage = WM_APP + 1;
-constexpr uint16_t kVendor = static_cast<uint16_t>(XPOV_VENDOR_ID);
 
 const wchar_t* Wide(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());
@@ -113,7 +112,7 @@ void LocateParent(Interface& found) {
 
 // A query handle (no access asked) is enough for attributes and capabilities, and is
 // given even for devices another program holds exclusively (keyboards, mice).
-Interface Describe(const std::string& path) {
+Interface Describe(const std::string& path, uint16_t vendorId) {
   Interface found;
   found.path = path;
   Handle h(OpenPath(path, 0, 0));
@@ -132,7 +131,7 @@ Interface Describe(const std::string& path) {
   }
   found.vendorId = attributes.VendorID;
   found.productId = attributes.ProductID;
-  if (found.vendorId != kVendor) return found;  // not ours: nothing more to learn
+  if (found.vendorId != vendorId) return found;  // not ours: nothing more to learn
   HIDP_CAPS caps{};
   found.capsRead = ReadCaps(h.get(), caps);
   found.inputLength = found.capsRead ? caps.InputReportByteLength : 0;
@@ -319,14 +318,14 @@ class WindowsDevice final : public Device {
 
 class WindowsBackend final : public Backend {
  public:
-  WindowsBackend() : tracker_(kVendor) {}
+  explicit WindowsBackend(uint16_t vendorId) : vendorId_(vendorId), tracker_(vendorId) {}
   ~WindowsBackend() override { stopMonitor(); }
 
   const char* name() const override { return "windows"; }
 
   std::vector<DeviceInfo> enumerate() override {
     std::vector<Interface> found;
-    for (const std::string& path : ListPaths()) found.push_back(Describe(path));
+    for (const std::string& path : ListPaths()) found.push_back(Describe(path, vendorId_));
     std::vector<DeviceInfo> out;
     std::vector<std::string> lines;
     {
@@ -411,7 +410,7 @@ class WindowsBackend final : public Backend {
   }
 
   void WarnHeld(const std::string& path) {
-    const Interface found = Describe(path);
+    const Interface found = Describe(path, vendorId_);
     if (found.probe != Probe::kOk) return;
     std::string line;
     {
@@ -496,7 +495,7 @@ class WindowsBackend final : public Backend {
     DeviceInfo info;
     bool tell;
     std::vector<std::string> lines;
-    const Interface found = notice == win::Notice::kArrival ? Describe(path) : Interface{};
+    const Interface found = notice == win::Notice::kArrival ? Describe(path, vendorId_) : Interface{};
     {
       std::lock_guard<std::mutex> lock(mutex_);
       tell = notice == win::Notice::kArrival ? tracker_.arrived(found, info)
@@ -507,6 +506,7 @@ class WindowsBackend final : public Backend {
     if (tell) notify_(notice == win::Notice::kArrival, info);
   }
 
+  const uint16_t vendorId_;
   std::mutex mutex_;  // tracker_: the caller's thread and the monitor's
   win::Tracker tracker_;
 
@@ -520,7 +520,13 @@ class WindowsBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWindowsHidBackend() { return std::make_unique<WindowsBackend>(); }
+std::unique_ptr<Backend> MakeWindowsHidBackend() {
+  return MakeWindowsHidBackend(static_cast<uint16_t>(XPOV_VENDOR_ID));
+}
+
+std::unique_ptr<Backend> MakeWindowsHidBackend(uint16_t vendorId) {
+  return std::make_unique<WindowsBackend>(vendorId);
+}
 
 }  // namespace xpov::hid
 

@@ -15,8 +15,9 @@
 
 namespace xpov::hid {
 
-// Windows only.
+// Windows only. The second form offers another maker's devices (for tests).
 std::unique_ptr<Backend> MakeWindowsHidBackend();
+std::unique_ptr<Backend> MakeWindowsHidBackend(uint16_t vendorId);
 
 // Where the backend's few messages go. Default: standard error. Null restores the default.
 using WindowsHidLog = void (*)(const char* line);
