@@ -369,7 +369,12 @@ class WindowsBackend final : public Backend {
       window_ = nullptr;
       startState_ = 0;
     }
-    monitorThread_ = std::thread([this] { MonitorLoop(); });
+    monitorThread_ = std::thread([this] {
+      Guarded("the hot-plug listener", [&] { MonitorLoop(); });
+      std::lock_guard<std::mutex> lock(startMutex_);
+      if (startState_ == 0) startState_ = -1;  // it failed before it could say so
+      started_.notify_all();
+    });
     std::unique_lock<std::mutex> lock(startMutex_);
     started_.wait(lock, [this] { return startState_ != 0; });
     if (startState_ > 0) return true;
