@@ -247,6 +247,7 @@ TEST(WindowsHidTracker, AProblemIsToldAgainAfterAReplug) {
 
 TEST(WindowsHidTracker, LinesGoToTheLog) {
   static std::vector<std::string> logged;
+  logged.clear();
   SetWindowsHidLog([](const char* line) { logged.push_back(line); });
   LogLines({"XPOV: one", "XPOV: two"});
   SetWindowsHidLog(nullptr);
