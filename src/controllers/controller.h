@@ -13,22 +13,10 @@
 
 namespace xpov {
 
-// Model codes: the device layer's numbers, under the names the controllers use.
-enum ModelCode : int {
-  kModelR1 = OVDEV_MODEL_R1,
-  kModelB8 = OVDEV_MODEL_B8,
-  kModelS8 = OVDEV_MODEL_S8,
-  kModelGTW = OVDEV_MODEL_GTW,
-  kModelRDU = OVDEV_MODEL_RDU,
-  kModelAPC = OVDEV_MODEL_APC,
-  kModelKB12 = OVDEV_MODEL_KB12,
-  kModelR8 = OVDEV_MODEL_R8,
-  kModelTL6 = OVDEV_MODEL_TL6,
-  kModelTRX = OVDEV_MODEL_TRX,
-  kModelU100 = OVDEV_MODEL_U100,
-};
-constexpr int kFirstControllerModel = kModelR1;
-constexpr int kLastControllerModel = kModelTL6;
+// Model codes are the device layer's (OVDEV_MODEL_*); the nine driven models run from
+// the first to the last of these.
+constexpr int kFirstControllerModel = OVDEV_MODEL_R1;
+constexpr int kLastControllerModel = OVDEV_MODEL_TL6;
 
 // One change of one control found in an input record: a signed knob count, or 1/0 for a
 // button or switch that went down/on or up/off.

@@ -224,9 +224,9 @@ void OVTL6Controller::SetThrottleSettings(float reverse, float beta, float power
 }
 
 void ReapplyAllLeverFunctions() {
-  const int n = ControllerCount(kModelTL6);
+  const int n = ControllerCount(OVDEV_MODEL_TL6);
   for (int unit = 0; unit < n; ++unit)
-    if (auto* quadrant = static_cast<OVTL6Controller*>(FindController(kModelTL6, unit)))
+    if (auto* quadrant = static_cast<OVTL6Controller*>(FindController(OVDEV_MODEL_TL6, unit)))
       quadrant->ReapplyLeverFunctions();
 }
 

@@ -7,6 +7,7 @@
 
 #include "bindings/binding_factory.h"
 #include "bindings/catalogue.h"
+#include "bindings/radio_families.h"
 #include "controllers/collections.h"
 #include "controllers/panels.h"
 #include "controllers/unit_config.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kLabelBlanks = "    ";
 constexpr const char* kSixBlanks = "      ";
-constexpr int kRduModel = 2;  // RadioModel of the OV-RDU
+constexpr int kRduModel = RadioModelOf(OVDEV_MODEL_RDU);
 
 int16_t ReadI16(const uint8_t* p) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
