@@ -37,9 +37,9 @@ class ModuleController {
   ModuleController(const ModuleController&) = delete;
   ModuleController& operator=(const ModuleController&) = delete;
 
-  // Stores the index and blanks the outputs; controls with a resting position also read
-  // the unit's present input state, so the first report is compared with real positions.
-  virtual void Attach(uint16_t unitIndex);
+  // Stores the index, blanks the outputs and reads the unit's present input state, so the
+  // first report is compared with real positions.
+  void Attach(uint16_t unitIndex);
 
   // Takes a unit's section as read: attach, assign every key, refresh. Models whose
   // section holds more than assignments add their part.
@@ -70,7 +70,7 @@ class ModuleController {
   // Reads the unit's present input state (button and switch positions) into the
   // remembered state, under the input lock. Attach does it; so does every enable, since
   // what a unit did while the plugin was disabled never reached it.
-  virtual void ReadInputState() {}
+  void ReadInputState();
 
   // Binds functionId to the control named by key ('\0' for the OV-R1's single key).
   // targetUnit/targetModel name a radio unit (RadioModel numbering), or are -1.
@@ -82,6 +82,12 @@ class ModuleController {
   void markConfigured() { configured_ = true; }
 
  protected:
+  // ReadInputState's part for models whose controls have a resting position: with the
+  // input lock held, the device's present positions into the remembered state (left as
+  // they are when the unit cannot be read). Knob counts reach the controller through the
+  // callback alone.
+  virtual void readRestingState() {}
+
   // Every assignment of the section, in its order.
   void AssignAll(const UnitConfiguration& config);
 

@@ -41,11 +41,6 @@ int GearDeployOffset(int xplaneVersion) {
   return 0;
 }
 
-void OVGTWController::Attach(uint16_t unitIndex) {
-  ModuleController::Attach(unitIndex);
-  ReadInputState();
-}
-
 void OVGTWController::Configure(const UnitConfiguration& config) {
   Attach(static_cast<uint16_t>(config.unitIndex));
   AssignAll(config);
@@ -53,10 +48,7 @@ void OVGTWController::Configure(const UnitConfiguration& config) {
   Refresh();
 }
 
-void OVGTWController::ReadInputState() {
-  // Under the input lock, as on the panels. The wheel count reaches the controller
-  // through the callback alone.
-  std::lock_guard<std::mutex> guard(inputLock_);
+void OVGTWController::readRestingState() {
   int16_t wheel = 0;
   uint8_t switches = 0;
   if (OVDev_GTW_GetState(unitIndex_, &wheel, &switches) == OVDEV_OK)

@@ -251,15 +251,7 @@ void OVR8Controller::NextMode() {
 
 // ---- OV-RDU --------------------------------------------------------------------------
 
-void OVRDUController::Attach(uint16_t unitIndex) {
-  ModuleController::Attach(unitIndex);
-  ReadInputState();
-}
-
-void OVRDUController::ReadInputState() {
-  // Under the input lock, as for the panels: a report decoded meanwhile sees either the
-  // old buttons or the new ones. Knob counts reach the controller through the callback.
-  std::lock_guard<std::mutex> guard(inputLock_);
+void OVRDUController::readRestingState() {
   uint8_t bits = buttonBits_;
   OVDev_RDU_GetState(unitIndex_, nullptr, nullptr, &bits);
   buttonBits_ = bits & 0x07;
