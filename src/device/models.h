@@ -84,14 +84,18 @@ void DecodeGTWFeature(const uint8_t* in, void* record);
 void DecodeRDUFeature(const uint8_t* in, void* record);
 void DecodeAPCFeature(const uint8_t* in, void* record);
 
-// A test build may add models of its own: a header that declares them and defines
-// XPOV_EXTRA_DEVICE_ROWS as their rows, each followed by a comma.
+}  // namespace xpov::device
+
+// A test build may add models of its own: a header that declares their records and
+// decoders and defines XPOV_EXTRA_DEVICE_ROWS as their rows, each followed by a comma.
 #ifdef XPOV_EXTRA_DEVICE
 #include XPOV_EXTRA_DEVICE
 #endif
 #ifndef XPOV_EXTRA_DEVICE_ROWS
 #define XPOV_EXTRA_DEVICE_ROWS
 #endif
+
+namespace xpov::device {
 
 namespace models_detail {
 constexpr auto kAlpha = Glyphs::kAlpha;
@@ -133,8 +137,8 @@ inline constexpr ModelInfo kModels[] = {
      {0,  0},                 {0,  0},                     {}},
   {OVDEV_MODEL_TL6,  "OVTL6",  "OV-TL6",  OVDEV_PRODUCT_TL6,  OVDEV_SLOTS_TL6,  OVDEV_SLOTS_TL6,  XPOV_M kNone,   true,  8, sizeof(OVDev_TL6Input),  DecodeTL6,  0,  0, nullptr,
      {0,  0},                 {0,  0},                     {}},
-#undef XPOV_M
   XPOV_EXTRA_DEVICE_ROWS
+#undef XPOV_M
 };
 // clang-format on
 
