@@ -44,10 +44,9 @@ class TimedLock {
 };
 
 struct InputCallbackLock {
-  // A system-wide named mutex where the platform has them; one in-process lock serialises
-  // the readers here. Made once and never destroyed, so no reader ever waits on a lock
-  // that goes away; the callback changes only while it is held.
-  const char* const name = "OVDev_MtxInputCallback";
+  // "OVDev_MtxInputCallback", a system-wide named mutex where the platform has them; one
+  // in-process lock serialises the readers here. Made once and never destroyed, so no
+  // reader ever waits on a lock that goes away; the callback changes only while it is held.
   TimedLock mutex;
   std::atomic<OVDev_InputCallback> callback{nullptr};
 };
@@ -217,12 +216,11 @@ using namespace xpov::device;
 // ---------------------------------------------------------------------------------------
 // Lifecycle.
 
-int32_t OVDev_Open(void* moduleInstance) {
+int32_t OVDev_Open(void* /*moduleInstance: no window handle is needed here*/) {
   OVDev_CloseAll();
   Layer& layer = TheLayer();
   // Chosen afresh every time: the simulated host may have started or stopped its bus.
   layer.backend = &xpov::hid::ActiveBackend();
-  layer.moduleInstance = moduleInstance;
   layer.monitoring = layer.backend->startMonitor(&HandleDeviceNotice);
 
   std::lock_guard<std::mutex> lock(layer.lifecycle);
@@ -252,7 +250,6 @@ int32_t OVDev_CloseAll() {
       }
       layer.newUnits[row].store(0, std::memory_order_release);
     }
-    layer.moduleInstance = nullptr;
   }
   // Every reader has ended: nobody can be inside the callback now.
   InputCallbackLock& cb = Callback();
