@@ -126,7 +126,7 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
 constexpr int kLockWaitMs = 2000;
 // A file another program changed less than this long ago may still be in the middle of
 // being rewritten in place (a copy over it empties it first): its writer is given the time.
-constexpr int64_t kStillNs = 150'000'000;
+constexpr int64_t kStillNs = 50'000'000;
 constexpr auto kStillWaitLimit = std::chrono::seconds(1);
 // Reads again when another program changed the file between read and rename.
 constexpr int kWriteAttempts = 4;
