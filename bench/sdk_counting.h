@@ -1,6 +1,7 @@
 // Counting what a benchmark's plugin code costs the host: the SDK calls it makes (reads,
-// writes, commands) and heap allocations, split into the plugin's own and those made
-// inside the host (which journals and records what the plugin does). While a log is set,
+// writes, commands) and heap allocations, split into the plugin's own on the main thread,
+// those made inside the host (which journals and records what the plugin does) and those of
+// other threads (device threads, the modules on the virtual bus). While a log is set,
 // every call is also written down (which function, handle, offset, count, and how deep in
 // other calls: a plugin accessor's own reads come one deeper), so it can be replayed.
 //
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "sdk/xplm.h"
@@ -24,7 +26,10 @@ inline std::atomic<long> gHostWrites{0};    // SetData*
 inline std::atomic<long> gHostCommands{0};  // key strokes and command buttons
 inline std::atomic<long> gPluginAllocs{0};
 inline std::atomic<long> gHostAllocs{0};
+inline std::atomic<long> gThreadAllocs{0};  // on threads other than the program's first
 inline thread_local int tInHost = 0;
+// The thread that ran the program's start-up: the simulator's main thread in a benchmark.
+inline const std::thread::id gMainThread = std::this_thread::get_id();
 
 inline long HostCalls() { return gHostReads + gHostWrites + gHostCommands; }
 
@@ -63,7 +68,10 @@ F Next(const char* name) {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t n) {
-  (xpov::bench::tInHost ? xpov::bench::gHostAllocs : xpov::bench::gPluginAllocs)
+  using namespace xpov::bench;
+  (tInHost                                        ? gHostAllocs
+   : std::this_thread::get_id() == gMainThread ? gPluginAllocs
+                                                  : gThreadAllocs)
       .fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();

@@ -86,9 +86,13 @@ void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
   UnitConfiguration config;
   if (!ReadUnitConfiguration(file, modelCode, unitIndex, &config)) return;
   controller->Configure(config);
+  controller->markConfigured();
 }
 
-void LoadAllUnits() {
+namespace {
+
+// The file is read once for all of them.
+void LoadUnits(bool onlyNew) {
   const SettingsFile file(kSettingsFile);
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
@@ -96,11 +100,21 @@ void LoadAllUnits() {
     for (int r = 0; r < count; ++r) {
       if (rows[r].loadRank != rank) continue;
       const int n = ControllerCount(rows[r].code);
-      // A unit whose section cannot be applied stays as it was; the others still load.
-      for (int unit = 0; unit < n; ++unit)
-        Guarded("loading a unit's settings", [&] { LoadUnitConfiguration(file, rows[r].code, unit); });
+      for (int unit = 0; unit < n; ++unit) {
+        const ModuleController* c = FindController(rows[r].code, unit);
+        if (onlyNew && (c == nullptr || c->configured())) continue;
+        // A unit whose section cannot be applied stays as it was; the others still load.
+        Guarded("loading a unit's settings",
+                [&] { LoadUnitConfiguration(file, rows[r].code, unit); });
+      }
     }
   }
 }
+
+}  // namespace
+
+void LoadAllUnits() { LoadUnits(false); }
+
+void LoadNewUnits() { LoadUnits(true); }
 
 }  // namespace xpov

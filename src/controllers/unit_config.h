@@ -46,5 +46,7 @@ void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
 // Every unit of every model, in the table's load order: radios first, panels after,
 // levers last; the file is read once for all.
 void LoadAllUnits();
+// The same for the units never configured yet (plugged in while the plugin was disabled).
+void LoadNewUnits();
 
 }  // namespace xpov

@@ -3,7 +3,11 @@
 #include <dlfcn.h>
 
 #include "device/hid/backend_select.h"
+#ifdef _WIN32
+#include "device/hid/hid_windows.h"
+#else
 #include "device/hid/hidraw.h"
+#endif
 #include "device/hid/vbus_abi.h"
 #include "device/hid/vbus_backend.h"
 
@@ -51,7 +55,11 @@ Backend& ActiveBackend() {
     return *gVirtualBus;
   }
   if (gPlatform == nullptr) {
+#ifdef _WIN32
+    gPlatform = MakeWindowsHidBackend().release();
+#else
     gPlatform = MakeHidrawBackend().release();
+#endif
     if (gPlatform == nullptr) gPlatform = new NoDevices;
   }
   return *gPlatform;
