@@ -1,8 +1,20 @@
 # Helpers shared by src/, host/, tests/ and bench/.
 
+# Keeps the sources of this platform: name_windows.cpp and the Windows HID backend
+# (hid_windows*.cpp) build for Windows only, name_posix.cpp and hidraw*.cpp elsewhere only.
+function(xpov_platform_sources var)
+  if(WIN32)
+    list(FILTER ${var} EXCLUDE REGEX "(_posix\\.cpp|/hidraw[^/]*\\.cpp)$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "(_windows\\.cpp|/hid_windows[^/]*\\.cpp)$")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
 # One object library per subsystem, from every .cpp under its folder.
 function(xpov_subsystem name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  xpov_platform_sources(srcs)
   add_library(${name} OBJECT ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC xpov_base Threads::Threads ${ARGN})
@@ -11,7 +23,12 @@ endfunction()
 # A GoogleTest executable registered with ctest.
 #   xpov_unit_test(NAME test_x SOURCES a.cpp b.cpp DEPS xpov_core xpsim)
 if(NOT XPOV_ONLY_PLUGIN)
-  find_package(GTest REQUIRED)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    # GoogleTest built from Debian's sources with this toolchain (cmake/googletest).
+    add_subdirectory(${PROJECT_SOURCE_DIR}/cmake/googletest ${CMAKE_BINARY_DIR}/googletest)
+  else()
+    find_package(GTest REQUIRED)
+  endif()
   include(GoogleTest)
 endif()
 # Under AddressSanitizer, every test runs with the LeakSanitizer suppressions of Mesa's own
@@ -27,6 +44,13 @@ function(xpov_unit_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(CMAKE_CROSSCOMPILING)
+    # One Wine process per program: starting one costs far more than most tests do.
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "XPOV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                         LABELS "windows;${T_LABELS}")
+    return()
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "XPOV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(XPOV_TEST_ENVIRONMENT)
