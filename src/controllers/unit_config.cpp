@@ -62,20 +62,32 @@ void LoadUnitConfiguration(int modelCode, int unitIndex) {
   UnitConfiguration config;
   if (!ReadUnitConfiguration(modelCode, unitIndex, &config)) return;
   controller->Configure(config);
+  controller->markConfigured();
 }
 
-void LoadAllUnits() {
+namespace {
+
+void LoadUnits(bool onlyNew) {
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
   for (int rank = 1; rank <= count; ++rank) {
     for (int r = 0; r < count; ++r) {
       if (rows[r].loadRank != rank) continue;
       const int n = ControllerCount(rows[r].code);
-      // A unit whose section cannot be applied stays as it was; the others still load.
-      for (int unit = 0; unit < n; ++unit)
+      for (int unit = 0; unit < n; ++unit) {
+        const ModuleController* c = FindController(rows[r].code, unit);
+        if (onlyNew && (c == nullptr || c->configured())) continue;
+        // A unit whose section cannot be applied stays as it was; the others still load.
         Guarded("loading a unit's settings", [&] { LoadUnitConfiguration(rows[r].code, unit); });
+      }
     }
   }
 }
+
+}  // namespace
+
+void LoadAllUnits() { LoadUnits(false); }
+
+void LoadNewUnits() { LoadUnits(true); }
 
 }  // namespace xpov

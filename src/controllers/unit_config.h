@@ -41,5 +41,7 @@ void LoadUnitConfiguration(int modelCode, int unitIndex);
 // Every unit of every model, in the table's load order: radios first, panels after,
 // levers last.
 void LoadAllUnits();
+// The same for the units never configured yet (plugged in while the plugin was disabled).
+void LoadNewUnits();
 
 }  // namespace xpov

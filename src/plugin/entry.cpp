@@ -11,6 +11,7 @@
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
 #include "controllers/gear_throttle.h"
+#include "controllers/unit_config.h"
 #include "device/hid/backend_select.h"
 #include "device/ovdev.h"
 #include "plugin/frame_loop.h"
@@ -69,7 +70,11 @@ void Enable() {
   OVDev_SetInputCallback(ModuleInputCallback);
   XPLMRegisterFlightLoopCallback(HalfSecondCallback, 0.5f, nullptr);
   XPLMRegisterFlightLoopCallback(EveryFrameCallback, -1.0f, nullptr);
-  if (s.configurationLoaded) RefreshAllControllers();
+  if (s.configurationLoaded) {
+    // Modules plugged in while the plugin was disabled: the first load is long past.
+    LoadNewUnits();
+    RefreshAllControllers();
+  }
 }
 
 }  // namespace
