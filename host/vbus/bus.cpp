@@ -335,7 +335,7 @@ int InputReportLength(void*, void* device) {
   return static_cast<Handle*>(device)->dev->model->inputLength;  // fixed per model
 }
 
-int Read(void*, void* device, uint8_t* buffer, int length) {
+int Read(void*, void* device, uint8_t* buffer, int length, int timeoutMs) {
   if (!device || !buffer || length < 1) return XPOV_VBUS_ERROR;
   auto* h = static_cast<Handle*>(device);
   Bus& bus = TheBus();
@@ -346,7 +346,12 @@ int Read(void*, void* device, uint8_t* buffer, int length) {
   // Coming back into read() means the previous report has been handled.
   d.takenAtEntry = d.taken;
   d.cv.notify_all();
-  d.cv.wait(lock, [&] { return h->cancelled || !Alive(*h) || !d.input.empty(); });
+  auto ready = [&] { return h->cancelled || !Alive(*h) || !d.input.empty(); };
+  if (timeoutMs < 0) {
+    d.cv.wait(lock, ready);
+  } else if (!d.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+    return XPOV_VBUS_TIMEOUT;
+  }
   if (h->cancelled) return XPOV_VBUS_WOKEN;
   if (!Alive(*h)) return XPOV_VBUS_GONE;
   std::vector<uint8_t> r = std::move(d.input.front());

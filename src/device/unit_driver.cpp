@@ -176,7 +176,7 @@ void UnitDriver::readerLoop(hid::Device* device, int length) {
   while (!stopRequested()) {
     // A backend that throws is treated as a read that failed for now.
     const int n = Guarded("reading a unit", int{hid::kReadError},
-                          [&] { return device->read(buffer.data(), length); });
+                          [&] { return device->read(buffer.data(), length, hid::kReadBlock); });
     if (n > 0) {
       if (stopRequested()) break;
       // Decoders read fixed positions: what a short report did not deliver reads as 0.
