@@ -343,9 +343,12 @@ int Read(void*, void* device, uint8_t* buffer, int length, int timeoutMs) {
   Device& d = *h->dev;
   if (h->cancelled) return XPOV_VBUS_WOKEN;
   if (!Alive(*h)) return XPOV_VBUS_GONE;
-  // Coming back into read() means the previous report has been handled.
-  d.takenAtEntry = d.taken;
-  d.cv.notify_all();
+  // Coming back into a read that may wait means the previous report has been handled.
+  // A poll does not say so: a lever reader polls its backlog before handing on the newest.
+  if (timeoutMs != 0) {
+    d.takenAtEntry = d.taken;
+    d.cv.notify_all();
+  }
   auto ready = [&] { return h->cancelled || !Alive(*h) || !d.input.empty(); };
   if (timeoutMs < 0) {
     d.cv.wait(lock, ready);

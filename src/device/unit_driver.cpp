@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kReadBackoffMs = 100;  // after a transient read failure
 constexpr int kLeverPaceMs = 50;     // lever streams: one pass per 50 ms
+constexpr int kMaxBacklog = 1024;    // lever streams: most reports taken in one pass
 constexpr int kRetryMs = 10;         // own-handle writer: next attempt of a failed report
 constexpr int kRduMaxAttempts = 3;
 constexpr int kUnknownInputLength = 64;
@@ -172,11 +173,27 @@ void UnitDriver::readerLoop(hid::Device* device, int length) {
     waitForStop(-1);
     return;
   }
+  // A backend that throws is treated as a read that failed for now.
+  auto readInto = [&](std::vector<uint8_t>& into, int timeoutMs) {
+    return Guarded("reading a unit", int{hid::kReadError},
+                   [&] { return device->read(into.data(), length, timeoutMs); });
+  };
   std::vector<uint8_t> buffer(static_cast<size_t>(length), 0);
+  std::vector<uint8_t> later(model_.pacedReader ? buffer.size() : 0, 0);
   while (!stopRequested()) {
-    // A backend that throws is treated as a read that failed for now.
-    const int n = Guarded("reading a unit", int{hid::kReadError},
-                          [&] { return device->read(buffer.data(), length, hid::kReadBlock); });
+    int n = readInto(buffer, hid::kReadBlock);
+    int end = n;  // how the pass's reading ended
+    if (n > 0 && model_.pacedReader) {
+      // A paced stream hands on where the levers are now: every report that came during
+      // the pause is taken and only the newest kept, so no backlog builds and the last
+      // position is never left behind (the kernel drops the newest when its buffer fills).
+      for (int i = 0; i < kMaxBacklog; ++i) {
+        end = readInto(later, hid::kReadPoll);
+        if (end <= 0) break;
+        buffer.swap(later);
+        n = end;
+      }
+    }
     if (n > 0) {
       if (stopRequested()) break;
       // Decoders read fixed positions: what a short report did not deliver reads as 0.
@@ -188,12 +205,12 @@ void UnitDriver::readerLoop(hid::Device* device, int length) {
         std::memcpy(state_.data(), record.data(), model_.recordSize);
       }
       Guarded("the input callback", [&] { sink_(model_.code, unitIndex_, record.data()); });
-    } else if (n == hid::kReadGone || n == hid::kReadWoken) {
+    }
+    if (end == hid::kReadGone || end == hid::kReadWoken) {
       waitForStop(-1);  // nothing more will come from this handle
       break;
-    } else {
-      waitForStop(kReadBackoffMs);
     }
+    if (n <= 0) waitForStop(kReadBackoffMs);
     if (model_.pacedReader) waitForStop(kLeverPaceMs);
   }
 }

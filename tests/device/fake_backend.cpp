@@ -302,6 +302,15 @@ void FakeBackend::monitorLoop() {
   }
 }
 
+bool WaitFor(const std::function<bool()>& pred) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 int ThreadCount() {
   // Sanitizer runtimes start a helper thread of their own with the first thread created.
   static const bool warmedUp = [] {

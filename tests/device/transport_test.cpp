@@ -195,14 +195,36 @@ TEST_F(Transport, LeverReaderIsPacedAndHasNoWriter) {
   const int before = test::ThreadCount();
   auto d = make(kRowTL6, unit);
   EXPECT_EQ(test::ThreadCountSettled(before + 1), before + 1);
-  for (uint8_t i = 0; i < 3; ++i) unit->push({1, i, 0, 0, 0, 0, 0, 0});
-  ASSERT_TRUE(test::EventLog::instance().waitFor(3));
+  for (uint8_t i = 0; i < 3; ++i) {
+    unit->push({1, i, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(test::EventLog::instance().waitFor(i + 1u));
+  }
   d->stop();
   EXPECT_EQ(test::ThreadCountSettled(before), before);
   std::lock_guard<std::mutex> lock(Times().mu);
   ASSERT_EQ(Times().at.size(), 3u);
   for (int i = 1; i < 3; ++i)
     EXPECT_GE(Times().at[i] - Times().at[i - 1], std::chrono::milliseconds(45));
+}
+
+// Reports that pile up while the reader pauses are taken in one pass; only the newest is
+// handed on, and the last position always arrives.
+TEST_F(Transport, LeverReaderTakesItsBacklogAndHandsOnTheNewest) {
+  auto unit = add(kRowTL6);
+  for (int i = 0; i < 40; ++i) unit->push({1, static_cast<uint8_t>(i), 0, 0, 0, 0, 0, 0});
+  auto d = make(kRowTL6, unit);  // the whole backlog waits before the first read
+  auto lastIs = [](uint8_t lever) {
+    return test::WaitFor([&] {
+      const auto events = test::EventLog::instance().events();
+      return !events.empty() && events.back().record[0] == lever;
+    });
+  };
+  ASSERT_TRUE(lastIs(39));
+  EXPECT_EQ(test::EventLog::instance().events().size(), 1u) << "one pass, one event";
+  // A burst while the reader pauses or waits: its last report is what the levers show.
+  for (int i = 100; i < 140; ++i) unit->push({1, static_cast<uint8_t>(i), 0, 0, 0, 0, 0, 0});
+  EXPECT_TRUE(lastIs(139));
+  d->stop();
 }
 
 TEST_F(Transport, StartTwiceLeavesOneReaderOneWriterOneHandle) {
