@@ -86,7 +86,12 @@ void UnitDriver::start() { begin(false); }
 
 void UnitDriver::begin(bool initialRead) {
   if (reader_.joinable() || writer_.joinable()) stop();
-  stop_.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_.store(false, std::memory_order_release);
+    stopDeadline_ = Clock::time_point::max();
+    writerDone_ = false;
+  }
   const std::string currentPath = path();
   std::unique_ptr<hid::Device> device = openChecked(currentPath);
   hid::Device* working = device.get();
@@ -110,6 +115,7 @@ void UnitDriver::begin(bool initialRead) {
     if (model_.writer != WriterKind::kNone)
       writer_ = std::thread([this, working, currentPath] {
         Guarded("a unit's writer", [&] { writerLoop(working, currentPath); });
+        writerEnded();  // the last use of this driver here: it may be gone after
       });
   } catch (...) {
     stop();  // a reader already running must not outlive this driver
@@ -118,18 +124,67 @@ void UnitDriver::begin(bool initialRead) {
 }
 
 void UnitDriver::stop() {
+  beginStop(Clock::time_point::max());
+  if (reader_.joinable()) reader_.join();
+  if (writer_.joinable()) writer_.join();
+  std::lock_guard<std::mutex> lock(handleMu_);
+  working_.reset();
+}
+
+void UnitDriver::beginStop(Clock::time_point deadline) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     stop_.store(true, std::memory_order_release);
+    stopDeadline_ = deadline;
   }
   writerWake_.notify_all();
   stopWake_.notify_all();
   // Only start() and stop() replace working_, and they never run at the same time.
   if (working_) working_->cancel();
+}
+
+bool UnitDriver::finishStop(Clock::time_point deadline, int& dropped) {
+  // A reader always ends soon: its read is woken and its callback is bounded.
   if (reader_.joinable()) reader_.join();
-  if (writer_.joinable()) writer_.join();
-  std::lock_guard<std::mutex> lock(handleMu_);
-  working_.reset();
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    const bool ended = !writer_.joinable() ||
+                       writerEndedWake_.wait_until(lock, deadline, [this] { return writerDone_; });
+    if (!ended) {
+      // Blocked in the system (a feature report waits for the USB timeout): what it has
+      // not offered yet is dropped now, and the thread finishes on its own, owning this.
+      dropQueued();
+      dropped += droppedAtStop_;
+      writer_.detach();
+      orphaned_ = true;
+      return false;
+    }
+    dropped += droppedAtStop_;
+    droppedAtStop_ = 0;
+  }
+  stop();
+  return true;
+}
+
+void UnitDriver::writerEnded() {
+  bool orphaned = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    writerDone_ = true;
+    orphaned = orphaned_;
+    writerEndedWake_.notify_all();
+  }
+  // Nobody else refers to an orphaned driver any more; its reader has been joined.
+  if (orphaned) delete this;
+}
+
+void UnitDriver::dropQueued() {
+  droppedAtStop_ += queue_.size();
+  queue_.clear();
+  for (Report& r : aside_) {
+    if (r.length != 0) ++droppedAtStop_;
+    r.length = 0;
+  }
 }
 
 void UnitDriver::readInitialFeature() {
@@ -312,6 +367,10 @@ void UnitDriver::sendDrained(hid::Device* working, std::unique_lock<std::mutex>&
   for (;;) {
     refill();
     if (queue_.empty()) return;
+    if (Clock::now() >= stopDeadline_) {  // the shutdown's time is up: the rest is not sent
+      dropQueued();
+      return;
+    }
     const Report report = queue_.popFront();
     lock.unlock();
     const bool sent = Guarded("writing to a unit", false, [&] {
