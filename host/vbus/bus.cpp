@@ -42,6 +42,7 @@ struct Device {
   uint8_t levers[6] = {};
   std::deque<std::vector<uint8_t>> input;
   int openHandles = 0;
+  int handlesHeld = 0;  // not closed yet, those of earlier plugs included
   uint64_t taken = 0;         // input reports taken by reads
   uint64_t takenAtEntry = 0;  // `taken` when a reader last came into read()
   int lost = 0;
@@ -298,6 +299,7 @@ void* Open(void*, const char* path) {
   for (auto& d : bus.devices) {
     if (d->present && SameText(d->path, path)) {
       ++d->openHandles;
+      ++d->handlesHeld;
       return new Handle{d, d->generation};
     }
   }
@@ -311,6 +313,7 @@ void Close(void*, void* device) {
   {
     std::lock_guard lock(bus.mu);
     Device& d = *h->dev;
+    --d.handlesHeld;
     if (Alive(*h) && --d.openHandles == 0) {
       d.input.clear();
       d.cv.notify_all();
@@ -706,6 +709,11 @@ bool WaitInputConsumed(std::string_view unit, std::chrono::milliseconds timeout)
   std::unique_lock lock(bus.mu);
   auto d = vbus::Need(bus, unit);
   return d->cv.wait_for(lock, timeout, [&] { return vbus::ConsumedLocked(*d); });
+}
+
+int HandlesHeld(std::string_view unit) {
+  std::lock_guard lock(TheBus().mu);
+  return vbus::Need(TheBus(), unit)->handlesHeld;
 }
 
 int InputReportsLost(std::string_view unit) {
