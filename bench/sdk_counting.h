@@ -1,6 +1,7 @@
 // Counting what a benchmark's plugin code costs the host: the SDK calls it makes (reads,
-// writes, commands) and heap allocations, split into the plugin's own and those made
-// inside the host (which journals and records what the plugin does). While a log is set,
+// writes, commands) and heap allocations, split into the plugin's own on the main thread,
+// those made inside the host (which journals and records what the plugin does) and those of
+// other threads (device threads, the modules on the virtual bus). While a log is set,
 // every call is also written down (which function, handle, offset, count, and how deep in
 // other calls: a plugin accessor's own reads come one deeper), so it can be replayed.
 //
@@ -9,14 +10,14 @@
 // forwarders first, and they hand on to the simulated X-Plane.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "sdk/xplm.h"
+#include "xpsim/host_function.h"
 
 namespace xpov::bench {
 inline std::atomic<long> gHostReads{0};     // GetData*, FindDataRef, GetDataRefTypes
@@ -24,7 +25,10 @@ inline std::atomic<long> gHostWrites{0};    // SetData*
 inline std::atomic<long> gHostCommands{0};  // key strokes and command buttons
 inline std::atomic<long> gPluginAllocs{0};
 inline std::atomic<long> gHostAllocs{0};
+inline std::atomic<long> gThreadAllocs{0};  // on threads other than the program's first
 inline thread_local int tInHost = 0;
+// The thread that ran the program's start-up: the simulator's main thread in a benchmark.
+inline const std::thread::id gMainThread = std::this_thread::get_id();
 
 inline long HostCalls() { return gHostReads + gHostWrites + gHostCommands; }
 
@@ -52,18 +56,16 @@ struct InHost {
   InHost() { ++tInHost; }
   ~InHost() { --tInHost; }
 };
-
-template <typename F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
 }  // namespace xpov::bench
 
 // The replaced operators pair malloc with free; GCC cannot see that once they inline.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t n) {
-  (xpov::bench::tInHost ? xpov::bench::gHostAllocs : xpov::bench::gPluginAllocs)
+  using namespace xpov::bench;
+  (tInHost                                        ? gHostAllocs
+   : std::this_thread::get_id() == gMainThread ? gPluginAllocs
+                                                  : gThreadAllocs)
       .fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
@@ -74,7 +76,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 // log: (function, target, offset, count, noBuffer) of the call as written down.
 #define XPOV_FORWARD(counter, log, ret, name, params, args)               \
   extern "C" ret name params {                                            \
-    static auto real = xpov::bench::Next<ret(*) params>(#name);           \
+    static auto real = xpsim::HostFunction<ret(*) params>(#name);      \
     xpov::bench::Count(xpov::bench::counter);                             \
     if (xpov::bench::gCallLog) xpov::bench::LogCall log;                  \
     xpov::bench::InHost scope;                                            \

@@ -37,6 +37,27 @@ void Register() {
                  ctx.error = "expected text \"" + ctx.args[0] + "\" drawn in the last frame to click, saw " + Shown();
                  return false;
                });
+
+  RegisterStep("expect box", "expect box <left> <top> <right> <bottom>   (a translucent dark box drawn in the last frame)",
+               [](StepContext& ctx) {
+                 long want[4] = {};
+                 if (ctx.args.size() != 4) {
+                   ctx.error = "wrong number of words after the step (see xpov-sim --help)";
+                   return false;
+                 }
+                 for (int i = 0; i < 4; ++i)
+                   if (!ParseInt(ctx, ctx.args[i], want[i])) return false;
+                 if (!RequirePlugin(ctx)) return false;
+                 std::string seen;
+                 for (const DrawnBox& b : DrawnBoxes()) {
+                   if (b.left == want[0] && b.top == want[1] && b.right == want[2] && b.bottom == want[3]) return true;
+                   seen += (seen.empty() ? "" : ", ") + std::to_string(b.left) + " " + std::to_string(b.top) + " " +
+                           std::to_string(b.right) + " " + std::to_string(b.bottom);
+                 }
+                 ctx.error = "expected a dark box " + ctx.args[0] + " " + ctx.args[1] + " " + ctx.args[2] + " " +
+                             ctx.args[3] + ", saw " + (seen.empty() ? "none" : seen);
+                 return false;
+               });
 }
 
 const bool registered = (Register(), true);

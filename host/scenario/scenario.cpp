@@ -25,6 +25,11 @@ std::vector<StepInfo>& Registry() {
   return *steps;
 }
 
+std::vector<std::function<void()>>& CheckStarts() {
+  static std::vector<std::function<void()>>* starts = new std::vector<std::function<void()>>;
+  return *starts;
+}
+
 struct Defaults {
   std::string profile = "xp12";
   int xplaneVersion = 0;
@@ -120,6 +125,11 @@ struct Loop {
   long done;
 };
 
+std::ostream& NullStream() {
+  static std::ostream* null = new std::ostream(nullptr);
+  return *null;
+}
+
 // "repeat <n>": the count, or -1 when the words are not a repeat with a count.
 long RepeatCount(const std::vector<std::string>& words) {
   if (words.size() != 2 || words[0] != "repeat") return -1;
@@ -136,14 +146,19 @@ bool ParseSteps(const std::string& path, std::istream& in, std::vector<Step>& st
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
 
+  int errors = 0;
+  auto error = [&](int line, const std::string& what) {
+    out << path << ":" << line << ": " << what << "\n";
+    ++errors;
+  };
   std::vector<size_t> open;  // repeats not yet ended
   for (size_t i = 0; i < lines.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     std::vector<std::string> words;
     std::vector<bool> quoted;
     if (!Split(lines[i], words, quoted)) {
-      out << path << ":" << number << ": syntax error: unterminated quote\n";
-      return false;
+      error(number, "syntax error: unterminated quote");
+      continue;
     }
     if (words.empty()) continue;
     if (!quoted.back() && words.back().size() > 2 && words.back().rfind("<<", 0) == 0) {
@@ -158,9 +173,8 @@ bool ParseSteps(const std::string& path, std::istream& in, std::vector<Step>& st
         block += l + "\n";
       }
       if (j == lines.size()) {
-        out << path << ":" << number << ": syntax error: no line '" << tag
-            << "' ends the block\n";
-        return false;
+        error(number, "syntax error: no line '" + tag + "' ends the block");
+        break;
       }
       words.back() = block;
       i = j;
@@ -178,14 +192,14 @@ bool ParseSteps(const std::string& path, std::istream& in, std::vector<Step>& st
         step.kind = Kind::Repeat;
         step.count = RepeatCount(words);
         if (step.count < 0) {
-          out << path << ":" << number << ": syntax error: expected 'repeat <count>'\n";
-          return false;
+          error(number, "syntax error: expected 'repeat <count>'");
+          step.count = 0;  // still matched with its end
         }
         open.push_back(steps.size());
       } else {
         if (open.empty()) {
-          out << path << ":" << number << ": syntax error: 'end' without a repeat\n";
-          return false;
+          error(number, "syntax error: 'end' without a repeat");
+          continue;
         }
         step.kind = Kind::End;
         step.other = open.back();
@@ -198,9 +212,9 @@ bool ParseSteps(const std::string& path, std::istream& in, std::vector<Step>& st
     size_t verbLength = 0;
     const StepInfo* info = Match(words, verbLength);
     if (!info) {
-      out << path << ":" << number << ": syntax error: unknown step '" << words[0]
-          << (words.size() > 1 ? " " + words[1] : std::string()) << "'\n";
-      return false;
+      error(number, "syntax error: unknown step '" + words[0] +
+                        (words.size() > 1 ? " " + words[1] : std::string()) + "'");
+      continue;
     }
     Step step;
     step.line = number;
@@ -210,30 +224,88 @@ bool ParseSteps(const std::string& path, std::istream& in, std::vector<Step>& st
     steps.push_back(std::move(step));
   }
 
-  if (!open.empty()) {
-    out << path << ":" << steps[open.back()].line << ": syntax error: no 'end' ends the repeat\n";
-    return false;
-  }
+  for (size_t o : open) error(steps[o].line, "syntax error: no 'end' ends the repeat");
 
+  // Every step's words, in file order, as far as they can be judged before anything runs.
+  for (const auto& start : CheckStarts()) start();
+  int depth = 0;
+  for (const Step& step : steps) {
+    depth += step.kind == Kind::Repeat ? 1 : step.kind == Kind::End ? -1 : 0;
+    if (step.kind != Kind::Plain || !step.info->check) continue;
+    StepContext ctx;
+    ctx.file = path;
+    ctx.line = step.line;
+    ctx.text = step.text;
+    ctx.args = step.args;
+    ctx.out = &NullStream();
+    ctx.repeated = depth > 0;
+    bool held = false;
+    try {
+      held = step.info->check(ctx);
+    } catch (const std::exception& e) {
+      ctx.error = e.what();
+    }
+    if (!held) error(step.line, step.text + ": " + (ctx.error.empty() ? "cannot work" : ctx.error));
+  }
+  if (errors)
+    out << path << ": " << errors << (errors == 1 ? " error" : " errors") << "; nothing of the file ran\n";
+  return errors == 0;
+}
+
+// "dataref <path> published (...)" or "dataref <path> withdrawn": the path and the verb.
+bool DatarefNotice(const std::string& line, std::string& path, std::string& verb) {
+  if (line.rfind("dataref ", 0) != 0) return false;
+  const size_t end = line.find(' ', 8);
+  if (end == std::string::npos) return false;
+  verb = line.substr(end + 1, line.find(' ', end + 1) - end - 1);
+  if (verb != "published" && verb != "withdrawn") return false;
+  path = line.substr(8, end - 8);
   return true;
 }
 
-std::ostream& NullStream() {
-  static std::ostream* null = new std::ostream(nullptr);
-  return *null;
+// The longest run of whole folders at the start of both: "a/b/" and "a/b/d" share "a/b/".
+std::string SharedFolder(std::string folder, const std::string& path) {
+  while (path.rfind(folder, 0) != 0)
+    folder = folder.size() < 2 ? "" : folder.substr(0, folder.rfind('/', folder.size() - 2) + 1);
+  return folder;
+}
+
+// A plugin publishes and withdraws its datarefs in one go: a run of three or more such
+// lines is told as one ("13 datarefs published under xpov/autopilot/").
+std::vector<std::string> FoldDatarefNotices(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < lines.size();) {
+    std::string path, verb;
+    if (!DatarefNotice(lines[i], path, verb)) {
+      out.push_back(lines[i++]);
+      continue;
+    }
+    std::string shared = path.substr(0, path.rfind('/') + 1);
+    size_t j = i + 1;
+    for (std::string p, v; j < lines.size() && DatarefNotice(lines[j], p, v) && v == verb; ++j)
+      shared = SharedFolder(shared, p);
+    if (j - i < 3)
+      out.insert(out.end(), lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(j));
+    else
+      out.push_back(std::to_string(j - i) + " datarefs " + verb + (shared.empty() ? "" : " under " + shared));
+    i = j;
+  }
+  return out;
 }
 
 void PrintJournal(std::ostream& out, bool narrate) {
   std::vector<std::string> lines = TakeJournal();
   if (!narrate) return;
-  for (const std::string& l : lines) out << "      " << l << "\n";
+  for (const std::string& l : FoldDatarefNotices(lines)) out << "      " << l << "\n";
 }
 
 }  // namespace
 
-void RegisterStep(std::string verb, std::string usage, StepFn run) {
-  Registry().push_back({std::move(verb), std::move(usage), std::move(run)});
+void RegisterStep(std::string verb, std::string usage, StepFn run, StepFn check) {
+  Registry().push_back({std::move(verb), std::move(usage), std::move(run), std::move(check)});
 }
+
+void RegisterCheckStart(std::function<void()> start) { CheckStarts().push_back(std::move(start)); }
 
 const std::vector<StepInfo>& RegisteredSteps() { return Registry(); }
 

@@ -24,6 +24,28 @@ bool Count(StepContext& ctx, size_t lo, size_t hi) {
   return Fail(ctx, "wrong number of words after the step (see xpov-sim --help)");
 }
 
+// How many words a step takes after its verb, and which of them are numbers: checked
+// before the file runs, and again when the step runs.
+struct Words {
+  size_t lo, hi;
+  std::vector<size_t> numbers = {};
+};
+
+bool WordsHold(StepContext& ctx, const Words& w) {
+  if (!Count(ctx, w.lo, w.hi)) return false;
+  double ignored = 0;
+  for (size_t i : w.numbers)
+    if (i < ctx.args.size() && !ParseNumber(ctx, ctx.args[i], ignored)) return false;
+  return true;
+}
+
+// Registers a step whose words are checked; check, when given, judges them further.
+void Step(const char* verb, const char* usage, Words words, StepFn run, StepFn check = {}) {
+  RegisterStep(
+      verb, usage, [words, run](StepContext& ctx) { return WordsHold(ctx, words) && run(ctx); },
+      [words, check](StepContext& ctx) { return WordsHold(ctx, words) && (!check || check(ctx)); });
+}
+
 std::string Num(double v) {
   std::ostringstream o;
   o.precision(9);
@@ -145,38 +167,49 @@ bool ExpectCount(StepContext& ctx, size_t at, long seen, const std::string& what
 
 void Register() {
   // ---- Setup ------------------------------------------------------------------------
-  RegisterStep("profile", "profile <xp12|xp11|legacy>   (before the plugin loads)", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1) || !BeforeStart(ctx)) return false;
+  Step("profile", "profile <xp12|xp11|legacy>   (before the plugin loads)", Words{1, 1}, [](StepContext& ctx) {
+    if (!BeforeStart(ctx)) return false;
     if (!SetProfile(ctx.args[0])) return Fail(ctx, "unknown profile '" + ctx.args[0] + "'");
     *ctx.out << "      datarefs of profile " << ctx.args[0] << "\n";
     return true;
+  }, [](StepContext& ctx) {
+    for (const std::string& p : Profiles())
+      if (p == ctx.args[0]) return true;
+    return Fail(ctx, "unknown profile '" + ctx.args[0] + "' (xp12, xp11 or legacy)");
   });
-  RegisterStep("version", "version <xplane> [<xplm>]   e.g. version 11550 or version 699", [](StepContext& ctx) {
+  Step("version", "version <xplane> [<xplm>]   e.g. version 11550 or version 699", Words{1, 2, {0, 1}}, [](StepContext& ctx) {
     long xp = 0, xplm = 410;
-    if (!Count(ctx, 1, 2) || !ParseInt(ctx, ctx.args[0], xp)) return false;
+    if (!ParseInt(ctx, ctx.args[0], xp)) return false;
     if (ctx.args.size() == 2 && !ParseInt(ctx, ctx.args[1], xplm)) return false;
     SetVersions(static_cast<int>(xp), static_cast<int>(xplm));
     return true;
   });
-  RegisterStep("frame rate", "frame rate <frames per second>   (default 60)", [](StepContext& ctx) {
+  Step("frame rate", "frame rate <frames per second>   (default 60)", Words{1, 1, {0}}, [](StepContext& ctx) {
     long fps = 0;
-    if (!Count(ctx, 1, 1) || !ParseInt(ctx, ctx.args[0], fps)) return false;
+    if (!ParseInt(ctx, ctx.args[0], fps)) return false;
     if (fps <= 0) return Fail(ctx, "the frame rate must be positive");
     SetFrameRate(static_cast<int>(fps));
     return true;
   });
-  RegisterStep("settings", "settings <text|<<END block>   writes XPOV.ini (\\n in quotes for new lines)", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1)) return false;
+  Step("font", "font <width> <height>   what XPLMGetFontDimensions tells of xplmFont_Basic (default 7 12)", Words{2, 2, {0, 1}},
+               [](StepContext& ctx) {
+                 long w = 0, h = 0;
+                 if (!ParseInt(ctx, ctx.args[0], w) || !ParseInt(ctx, ctx.args[1], h)) return false;
+                 if (w <= 0 || h <= 0) return Fail(ctx, "a font's width and height must be positive");
+                 SetFontDimensions(xplmFont_Basic, static_cast<int>(w), static_cast<int>(h));
+                 return true;
+               });
+  Step("settings", "settings <text|<<END block>   writes XPOV.ini (\\n in quotes for new lines)", Words{1, 1}, [](StepContext& ctx) {
     std::ofstream f(SettingsPath(), std::ios::binary | std::ios::trunc);
     f << ctx.args[0];
     if (!f) return Fail(ctx, "cannot write " + SettingsPath());
     *ctx.out << "      XPOV.ini written (" << Lines(ctx.args[0]).size() << " lines)\n";
     return true;
   });
-  RegisterStep("no settings", "no settings   removes XPOV.ini", [](StepContext& ctx) {
+  Step("no settings", "no settings   removes XPOV.ini", Words{0, 0}, [](StepContext&) {
     std::error_code ec;
     std::filesystem::remove(SettingsPath(), ec);
-    return Count(ctx, 0, 0);
+    return true;
   });
   RegisterStep("say", "say <text>   prints the text when narrating", [](StepContext& ctx) {
     for (const std::string& a : ctx.args) *ctx.out << "      " << a << "\n";
@@ -184,8 +217,7 @@ void Register() {
   });
 
   // ---- The plugin ---------------------------------------------------------------------
-  RegisterStep("load", "load   installs and dlopens the plugin", [](StepContext& ctx) {
-    if (!Count(ctx, 0, 0)) return false;
+  Step("load", "load   installs and dlopens the plugin", Words{0, 0}, [](StepContext& ctx) {
     std::string error;
     if (!LoadPlugin(PluginPathSetting(), error)) {
       ctx.fatal = true;
@@ -193,8 +225,7 @@ void Register() {
     }
     return true;
   });
-  RegisterStep("start", "start [disabled]   XPluginStart, then XPluginEnable unless 'disabled'", [](StepContext& ctx) {
-    if (!Count(ctx, 0, 1)) return false;
+  Step("start", "start [disabled]   XPluginStart, then XPluginEnable unless 'disabled'", Words{0, 1}, [](StepContext& ctx) {
     if (ctx.args.size() == 1 && ctx.args[0] != "disabled") return Fail(ctx, "expected 'start' or 'start disabled'");
     std::string error;
     if (CurrentPluginState() == PluginState::None && !LoadPlugin(PluginPathSetting(), error)) {
@@ -207,32 +238,30 @@ void Register() {
     if (ctx.args.empty() && !EnablePlugin()) return Fail(ctx, "XPluginEnable returned 0");
     return true;
   });
-  RegisterStep("enable", "enable   XPluginEnable (after start disabled or disable)", [](StepContext& ctx) {
-    if (!Count(ctx, 0, 0)) return false;
+  Step("enable", "enable   XPluginEnable (after start disabled or disable)", Words{0, 0}, [](StepContext& ctx) {
     PluginState s = CurrentPluginState();
     if (s != PluginState::Started && s != PluginState::Disabled)
       return Fail(ctx, std::string("cannot enable a plugin that is ") + StateName(s));
     return EnablePlugin() || Fail(ctx, "XPluginEnable returned 0");
   });
-  RegisterStep("disable", "disable   XPluginDisable", [](StepContext& ctx) {
-    if (!Count(ctx, 0, 0) || !RequirePlugin(ctx)) return false;
+  Step("disable", "disable   XPluginDisable", Words{0, 0}, [](StepContext& ctx) {
+    if (!RequirePlugin(ctx)) return false;
     if (CurrentPluginState() != PluginState::Enabled)
       return Fail(ctx, std::string("the plugin is ") + StateName(CurrentPluginState()));
     DisablePlugin();
     return true;
   });
-  RegisterStep("stop", "stop   XPluginDisable (when enabled), then XPluginStop", [](StepContext& ctx) {
-    if (!Count(ctx, 0, 0) || !RequirePlugin(ctx)) return false;
+  Step("stop", "stop   XPluginDisable (when enabled), then XPluginStop", Words{0, 0}, [](StepContext& ctx) {
+    if (!RequirePlugin(ctx)) return false;
     StopPlugin();
     return true;
   });
-  RegisterStep("unload", "unload   stops the plugin and dlcloses it", [](StepContext& ctx) {
-    if (!Count(ctx, 0, 0)) return false;
+  Step("unload", "unload   stops the plugin and dlcloses it", Words{0, 0}, [](StepContext&) {
     UnloadPlugin();
     return true;
   });
-  RegisterStep("message", "message <id|PLANE_LOADED...> [<param>] [from <sender>]   (sender 0: X-Plane)", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 4) || !RequirePlugin(ctx)) return false;
+  Step("message", "message <id|PLANE_LOADED...> [<param>] [from <sender>]   (sender 0: X-Plane)", Words{1, 4}, [](StepContext& ctx) {
+    if (!RequirePlugin(ctx)) return false;
     int id = MessageId(ctx.args[0]);
     if (id < 0) return Fail(ctx, "unknown message '" + ctx.args[0] + "'");
     long param = 0, from = XPLM_PLUGIN_XPLANE;
@@ -247,9 +276,8 @@ void Register() {
     SendMessage(static_cast<int>(from), id, static_cast<intptr_t>(param));
     return true;
   });
-  RegisterStep("expect plugin", "expect plugin <enabled|disabled|started|stopped|loaded|unloaded>\n"
-               "expect plugin <name|signature|description> <text>", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 2)) return false;
+  Step("expect plugin", "expect plugin <enabled|disabled|started|stopped|loaded|unloaded>\n"
+               "expect plugin <name|signature|description> <text>", Words{1, 2}, [](StepContext& ctx) {
     const PluginInfo& info = LoadedPluginInfo();
     if (ctx.args.size() == 1) {
       std::string seen = StateName(CurrentPluginState());
@@ -263,42 +291,49 @@ void Register() {
   });
 
   // ---- Time ---------------------------------------------------------------------------
-  RegisterStep("run", "run <n> [frames|seconds]   (starts the plugin if needed)", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 2)) return false;
-    double n = 0;
+  // "<n> [frames|seconds]": how long, and in which unit.
+  auto span = [](StepContext& ctx, double& n, bool& frames) {
     if (!ParseNumber(ctx, ctx.args[0], n) || n < 0) return Fail(ctx, "expected a count of frames or seconds");
     const std::string unit = ctx.args.size() == 2 ? ctx.args[1] : "frames";
-    if (!RequirePlugin(ctx)) return false;
-    const long before = FrameNumber();
-    if (unit == "frames" || unit == "frame") {
-      if (n != std::floor(n)) return Fail(ctx, "frames come whole");
-      RunFrames(static_cast<int>(n));
-    } else if (unit == "seconds" || unit == "second" || unit == "s") {
-      RunSeconds(n);
-    } else {
+    frames = unit == "frames" || unit == "frame";
+    if (!frames && unit != "seconds" && unit != "second" && unit != "s")
       return Fail(ctx, "expected frames or seconds, not '" + unit + "'");
-    }
+    return !frames || n == std::floor(n) || Fail(ctx, "frames come whole");
+  };
+  Step("run", "run <n> [frames|seconds]   (starts the plugin if needed)", Words{1, 2}, [span](StepContext& ctx) {
+    double n = 0;
+    bool frames = true;
+    if (!span(ctx, n, frames) || !RequirePlugin(ctx)) return false;
+    const long before = FrameNumber();
+    if (frames)
+      RunFrames(static_cast<int>(n));
+    else
+      RunSeconds(n);
     *ctx.out << "      frames " << before + 1 << ".." << FrameNumber() << ", t = " << Num(SimTime()) << " s\n";
     return true;
+  }, [span](StepContext& ctx) {
+    double n = 0;
+    bool frames = true;
+    return span(ctx, n, frames);
   });
 
   // ---- Datarefs -----------------------------------------------------------------------
-  RegisterStep("set dataref", "set dataref <path>[<index>] <value>   (as the simulator: ignores writability)", [](StepContext& ctx) {
+  Step("set dataref", "set dataref <path>[<index>] <value>   (as the simulator: ignores writability)", Words{2, 2, {1}}, [](StepContext& ctx) {
     std::string path;
     int index = 0;
     double v = 0;
-    if (!Count(ctx, 2, 2) || !DatarefArg(ctx, ctx.args[0], path, index) || !ParseNumber(ctx, ctx.args[1], v))
+    if (!DatarefArg(ctx, ctx.args[0], path, index) || !ParseNumber(ctx, ctx.args[1], v))
       return false;
     if (!HasDataref(path)) return Fail(ctx, "no dataref " + path + " in profile " + Profile());
     if (index >= DatarefSize(path)) return Fail(ctx, path + " has " + std::to_string(DatarefSize(path)) + " elements");
     SetValue(path, v, index);
     return true;
   });
-  RegisterStep("expect dataref", "expect dataref <path>[<index>] <value> [<tolerance>]", [](StepContext& ctx) {
+  Step("expect dataref", "expect dataref <path>[<index>] <value> [<tolerance>]", Words{2, 3, {1, 2}}, [](StepContext& ctx) {
     std::string path;
     int index = 0;
     double want = 0, tol = -1;
-    if (!Count(ctx, 2, 3) || !DatarefArg(ctx, ctx.args[0], path, index) || !ParseNumber(ctx, ctx.args[1], want))
+    if (!DatarefArg(ctx, ctx.args[0], path, index) || !ParseNumber(ctx, ctx.args[1], want))
       return false;
     if (ctx.args.size() == 3 && !ParseNumber(ctx, ctx.args[2], tol)) return false;
     if (!HasDataref(path)) return Fail(ctx, "expected " + path + " = " + Num(want) + ", but there is no such dataref");
@@ -312,14 +347,12 @@ void Register() {
     return Fail(ctx, "expected " + ctx.args[0] + " = " + Num(want) + (tol > 0 ? " (+-" + Num(tol) + ")" : "") +
                          ", saw " + Num(seen));
   });
-  RegisterStep("expect no dataref", "expect no dataref <path>   (the simulator does not publish it)", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1)) return false;
+  Step("expect no dataref", "expect no dataref <path>   (the simulator does not publish it)", Words{1, 1}, [](StepContext& ctx) {
     return !HasDataref(ctx.args[0]) || Fail(ctx, "expected no dataref " + ctx.args[0] + ", it exists");
   });
 
   // ---- Settings file ------------------------------------------------------------------
-  RegisterStep("expect settings line", "expect settings line <line>   (a whole line of XPOV.ini)", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1)) return false;
+  Step("expect settings line", "expect settings line <line>   (a whole line of XPOV.ini)", Words{1, 1}, [](StepContext& ctx) {
     bool exists = false;
     std::string text = ReadFile(SettingsPath(), exists);
     if (!exists) return Fail(ctx, "expected XPOV.ini with the line " + Q(ctx.args[0]) + ", there is no XPOV.ini");
@@ -327,32 +360,28 @@ void Register() {
       if (l == ctx.args[0]) return true;
     return Fail(ctx, "expected the line " + Q(ctx.args[0]) + " in XPOV.ini, saw " + Q(text));
   });
-  RegisterStep("expect no settings line", "expect no settings line <line>", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1)) return false;
+  Step("expect no settings line", "expect no settings line <line>", Words{1, 1}, [](StepContext& ctx) {
     bool exists = false;
     std::string text = ReadFile(SettingsPath(), exists);
     for (const std::string& l : Lines(text))
       if (l == ctx.args[0]) return Fail(ctx, "expected no line " + Q(ctx.args[0]) + " in XPOV.ini, saw " + Q(text));
     return true;
   });
-  RegisterStep("expect settings contains", "expect settings contains <text>", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1)) return false;
+  Step("expect settings contains", "expect settings contains <text>", Words{1, 1}, [](StepContext& ctx) {
     bool exists = false;
     std::string text = ReadFile(SettingsPath(), exists);
     if (!exists) return Fail(ctx, "expected XPOV.ini containing " + Q(ctx.args[0]) + ", there is no XPOV.ini");
     return text.find(ctx.args[0]) != std::string::npos ||
            Fail(ctx, "expected XPOV.ini to contain " + Q(ctx.args[0]) + ", saw " + Q(text));
   });
-  RegisterStep("expect settings equals", "expect settings equals <text|<<END block>", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1)) return false;
+  Step("expect settings equals", "expect settings equals <text|<<END block>", Words{1, 1}, [](StepContext& ctx) {
     bool exists = false;
     std::string text = ReadFile(SettingsPath(), exists);
     if (!exists) return Fail(ctx, "expected XPOV.ini, there is none");
     // Compare line by line, so CRLF and a missing last newline do not matter.
     return Lines(text) == Lines(ctx.args[0]) || Fail(ctx, "expected XPOV.ini to be " + Q(ctx.args[0]) + ", saw " + Q(text));
   });
-  RegisterStep("show settings", "show settings   (when narrating: what XPOV.ini holds now)", [](StepContext& ctx) {
-    if (!Count(ctx, 0, 0)) return false;
+  Step("show settings", "show settings   (when narrating: what XPOV.ini holds now)", Words{0, 0}, [](StepContext& ctx) {
     bool exists = false;
     const std::string text = ReadFile(SettingsPath(), exists);
     if (!exists) {
@@ -363,23 +392,22 @@ void Register() {
     for (const std::string& line : Lines(text)) *ctx.out << "    " << line << "\n";
     return true;
   });
-  RegisterStep("expect no settings", "expect no settings   (no XPOV.ini)", [](StepContext& ctx) {
-    if (!Count(ctx, 0, 0)) return false;
+  Step("expect no settings", "expect no settings   (no XPOV.ini)", Words{0, 0}, [](StepContext& ctx) {
     bool exists = false;
     std::string text = ReadFile(SettingsPath(), exists);
     return !exists || Fail(ctx, "expected no XPOV.ini, saw " + Q(text));
   });
 
   // ---- Menus, mouse ---------------------------------------------------------------------
-  RegisterStep("pick menu", "pick menu <path>   e.g. pick menu \"Plugins/Ovrilo/Assign Functions\"", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1) || !RequirePlugin(ctx)) return false;
+  Step("pick menu", "pick menu <path>   e.g. pick menu \"Plugins/Ovrilo/Assign Functions\"", Words{1, 1}, [](StepContext& ctx) {
+    if (!RequirePlugin(ctx)) return false;
     if (PickMenuItem(ctx.args[0])) return true;
     std::string all;
     for (const std::string& p : MenuItemPaths()) all += (all.empty() ? "" : ", ") + Q(p);
     return Fail(ctx, "no menu item " + Q(ctx.args[0]) + " to pick; items: " + (all.empty() ? "none" : all));
   });
-  RegisterStep("expect menu", "expect menu <path>", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1) || !RequirePlugin(ctx)) return false;
+  Step("expect menu", "expect menu <path>", Words{1, 1}, [](StepContext& ctx) {
+    if (!RequirePlugin(ctx)) return false;
     std::string all;
     for (const std::string& p : MenuItemPaths()) {
       if (p == ctx.args[0]) return true;
@@ -387,8 +415,7 @@ void Register() {
     }
     return Fail(ctx, "expected menu item " + Q(ctx.args[0]) + ", saw " + (all.empty() ? "none" : all));
   });
-  RegisterStep("expect no menu", "expect no menu <path>", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1)) return false;
+  Step("expect no menu", "expect no menu <path>", Words{1, 1}, [](StepContext& ctx) {
     for (const std::string& p : MenuItemPaths())
       if (p == ctx.args[0]) return Fail(ctx, "expected no menu item " + Q(p) + ", it exists");
     return true;
@@ -396,25 +423,25 @@ void Register() {
   auto mouse = [](bool (*fn)(int, int)) {
     return [fn](StepContext& ctx) {
       long x = 0, y = 0;
-      if (!Count(ctx, 2, 2) || !ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;
+      if (!ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;
       if (!RequirePlugin(ctx)) return false;
       bool taken = fn(static_cast<int>(x), static_cast<int>(y));
       *ctx.out << "      " << (taken ? "a window took it" : "no window took it") << "\n";
       return true;
     };
   };
-  RegisterStep("mouse down", "mouse down <x> <y>", mouse(MouseDown));
-  RegisterStep("mouse drag", "mouse drag <x> <y>", mouse(MouseDrag));
-  RegisterStep("mouse up", "mouse up <x> <y>", mouse(MouseUp));
-  RegisterStep("mouse move", "mouse move <x> <y>   moves the mouse without a button (hover)", [](StepContext& ctx) {
+  Step("mouse down", "mouse down <x> <y>", Words{2, 2, {0, 1}}, mouse(MouseDown));
+  Step("mouse drag", "mouse drag <x> <y>", Words{2, 2, {0, 1}}, mouse(MouseDrag));
+  Step("mouse up", "mouse up <x> <y>", Words{2, 2, {0, 1}}, mouse(MouseUp));
+  Step("mouse move", "mouse move <x> <y>   moves the mouse without a button (hover)", Words{2, 2, {0, 1}}, [](StepContext& ctx) {
     long x = 0, y = 0;
-    if (!Count(ctx, 2, 2) || !ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;
+    if (!ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;
     MoveMouse(static_cast<int>(x), static_cast<int>(y));
     return true;
   });
-  RegisterStep("click", "click <x> <y>   mouse down and up at the point", [](StepContext& ctx) {
+  Step("click", "click <x> <y>   mouse down and up at the point", Words{2, 2, {0, 1}}, [](StepContext& ctx) {
     long x = 0, y = 0;
-    if (!Count(ctx, 2, 2) || !ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;
+    if (!ParseInt(ctx, ctx.args[0], x) || !ParseInt(ctx, ctx.args[1], y)) return false;
     if (!RequirePlugin(ctx)) return false;
     MouseDown(static_cast<int>(x), static_cast<int>(y));
     MouseUp(static_cast<int>(x), static_cast<int>(y));
@@ -422,15 +449,22 @@ void Register() {
   });
 
   // ---- Windows and drawn text ------------------------------------------------------------
-  auto drawn = [](StepContext& ctx, bool want) {
-    if (!Count(ctx, 1, 4)) return false;
+  // "<text> [at <x> <y>]"
+  auto drawnAt = [](StepContext& ctx, bool& at, long& x, long& y) {
+    at = ctx.args.size() > 1;
+    if (at && (ctx.args.size() != 4 || ctx.args[1] != "at" || !ParseInt(ctx, ctx.args[2], x) || !ParseInt(ctx, ctx.args[3], y)))
+      return Fail(ctx, "expected 'at <x> <y>' after the text");
+    return true;
+  };
+  auto drawnWords = [drawnAt](StepContext& ctx) {
     bool at = false;
     long x = 0, y = 0;
-    if (ctx.args.size() > 1) {
-      if (ctx.args.size() != 4 || ctx.args[1] != "at" || !ParseInt(ctx, ctx.args[2], x) || !ParseInt(ctx, ctx.args[3], y))
-        return Fail(ctx, "expected 'at <x> <y>' after the text");
-      at = true;
-    }
+    return drawnAt(ctx, at, x, y);
+  };
+  auto drawn = [drawnAt](StepContext& ctx, bool want) {
+    bool at = false;
+    long x = 0, y = 0;
+    if (!drawnAt(ctx, at, x, y)) return false;
     bool found = false;
     for (const DrawnText& t : DrawnTexts())
       if (t.text.find(ctx.args[0]) != std::string::npos && (!at || (t.x == x && t.y == y))) found = true;
@@ -439,59 +473,64 @@ void Register() {
     return Fail(ctx, std::string(want ? "expected" : "expected no") + " text " + Q(ctx.args[0]) + where +
                          " in the last frame, saw " + TextsSeen());
   };
-  RegisterStep("expect drawn", "expect drawn <text> [at <x> <y>]   (text drawn in the last frame; a part of it matches)",
-               [drawn](StepContext& ctx) { return drawn(ctx, true); });
-  RegisterStep("expect no drawn", "expect no drawn <text> [at <x> <y>]", [drawn](StepContext& ctx) { return drawn(ctx, false); });
-  RegisterStep("expect windows", "expect windows <n>   (windows that exist, widget windows included)", [](StepContext& ctx) {
+  Step("expect drawn", "expect drawn <text> [at <x> <y>]   (text drawn in the last frame; a part of it matches)",
+       Words{1, 4}, [drawn](StepContext& ctx) { return drawn(ctx, true); }, drawnWords);
+  Step("expect no drawn", "expect no drawn <text> [at <x> <y>]", Words{1, 4},
+       [drawn](StepContext& ctx) { return drawn(ctx, false); }, drawnWords);
+  Step("expect windows", "expect windows <n>   (windows that exist, widget windows included)", Words{1, 1, {0}}, [](StepContext& ctx) {
     long n = 0;
-    if (!Count(ctx, 1, 1) || !ParseInt(ctx, ctx.args[0], n)) return false;
+    if (!ParseInt(ctx, ctx.args[0], n)) return false;
     long seen = static_cast<long>(Windows().size());
     return seen == n || Fail(ctx, "expected " + std::to_string(n) + " windows, saw " + std::to_string(seen));
   });
 
   // ---- Log -------------------------------------------------------------------------------
-  RegisterStep("expect log", "expect log <text>   (a part of Log.txt)", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1)) return false;
+  Step("expect log", "expect log <text>   (a part of Log.txt)", Words{1, 1}, [](StepContext& ctx) {
     std::string log = LogText();
     return log.find(ctx.args[0]) != std::string::npos ||
            Fail(ctx, "expected " + Q(ctx.args[0]) + " in Log.txt, saw " + Q(log));
   });
-  RegisterStep("expect no log", "expect no log <text>", [](StepContext& ctx) {
-    if (!Count(ctx, 1, 1)) return false;
+  Step("expect no log", "expect no log <text>", Words{1, 1}, [](StepContext& ctx) {
     std::string log = LogText();
     return log.find(ctx.args[0]) == std::string::npos ||
            Fail(ctx, "expected no " + Q(ctx.args[0]) + " in Log.txt, saw " + Q(log));
   });
 
   // ---- Key strokes and command buttons ------------------------------------------------------
-  RegisterStep("expect key", "expect key <name|id> [count <n>]   e.g. expect key xplm_key_otto_hdg", [](StepContext& ctx) {
+  Step("expect key", "expect key <name|id> [count <n>]   e.g. expect key xplm_key_otto_hdg", Words{1, 3}, [](StepContext& ctx) {
     int id = 0;
-    if (!Count(ctx, 1, 3) || !KeyArg(ctx, ctx.args[0], id)) return false;
+    if (!KeyArg(ctx, ctx.args[0], id)) return false;
     long n = 0;
     for (const KeyStroke& k : KeyStrokes()) n += k.key == id;
     return ExpectCount(ctx, 1, n, "key stroke " + KeyName(id), KeysSeen());
+  }, [](StepContext& ctx) {
+    int id = 0;
+    return KeyArg(ctx, ctx.args[0], id);
   });
-  RegisterStep("expect no key", "expect no key [<name|id>]   (none at all without a key)", [](StepContext& ctx) {
-    if (!Count(ctx, 0, 1)) return false;
+  Step("expect no key", "expect no key [<name|id>]   (none at all without a key)", Words{0, 1}, [](StepContext& ctx) {
     int id = -1;
     if (ctx.args.size() == 1 && !KeyArg(ctx, ctx.args[0], id)) return false;
     for (const KeyStroke& k : KeyStrokes())
       if (id < 0 || k.key == id) return Fail(ctx, "expected no key stroke" + (id < 0 ? std::string() : " " + KeyName(id)) + ", saw " + KeysSeen());
     return true;
   });
+  auto buttonWord = [](StepContext& ctx) {
+    int id = 0;
+    return ButtonArg(ctx, ctx.args[0], id);
+  };
   auto command = [](bool pressed) {
     return [pressed](StepContext& ctx) {
       int id = 0;
-      if (!Count(ctx, 1, 3) || !ButtonArg(ctx, ctx.args[0], id)) return false;
+      if (!ButtonArg(ctx, ctx.args[0], id)) return false;
       long n = 0;
       for (const ButtonEvent& b : ButtonEvents()) n += b.button == id && b.pressed == pressed;
       return ExpectCount(ctx, 1, n, ButtonName(id) + (pressed ? " press" : " release"), ButtonsSeen());
     };
   };
-  RegisterStep("expect command press", "expect command press <name|id> [count <n>]   e.g. xplm_joy_start_0", command(true));
-  RegisterStep("expect command release", "expect command release <name|id> [count <n>]", command(false));
-  RegisterStep("expect no command", "expect no command [press|release] [<name|id>]   (none at all without a name)", [](StepContext& ctx) {
-    if (!Count(ctx, 0, 2)) return false;
+  Step("expect command press", "expect command press <name|id> [count <n>]   e.g. xplm_joy_start_0", Words{1, 3},
+       command(true), buttonWord);
+  Step("expect command release", "expect command release <name|id> [count <n>]", Words{1, 3}, command(false), buttonWord);
+  Step("expect no command", "expect no command [press|release] [<name|id>]   (none at all without a name)", Words{0, 2}, [](StepContext& ctx) {
     size_t i = 0;
     int kind = -1;  // -1 either, 1 press, 0 release
     if (i < ctx.args.size() && (ctx.args[i] == "press" || ctx.args[i] == "release")) kind = ctx.args[i++] == "press";
@@ -503,19 +542,19 @@ void Register() {
         return Fail(ctx, "expected no such command button event, saw " + ButtonsSeen());
     return true;
   });
-  RegisterStep("expect held", "expect held <name|id>   (pressed and not yet released)", [](StepContext& ctx) {
+  Step("expect held", "expect held <name|id>   (pressed and not yet released)", Words{1, 1}, [](StepContext& ctx) {
     int id = 0;
-    if (!Count(ctx, 1, 1) || !ButtonArg(ctx, ctx.args[0], id)) return false;
+    if (!ButtonArg(ctx, ctx.args[0], id)) return false;
     return IsButtonHeld(id) || Fail(ctx, "expected " + ButtonName(id) + " held, saw " + ButtonsSeen());
-  });
-  RegisterStep("expect not held", "expect not held <name|id>", [](StepContext& ctx) {
+  }, buttonWord);
+  Step("expect not held", "expect not held <name|id>", Words{1, 1}, [](StepContext& ctx) {
     int id = 0;
-    if (!Count(ctx, 1, 1) || !ButtonArg(ctx, ctx.args[0], id)) return false;
+    if (!ButtonArg(ctx, ctx.args[0], id)) return false;
     return !IsButtonHeld(id) || Fail(ctx, "expected " + ButtonName(id) + " released, saw " + ButtonsSeen());
-  });
-  RegisterStep("clear records", "clear records   forgets the key strokes and command buttons seen so far", [](StepContext& ctx) {
+  }, buttonWord);
+  Step("clear records", "clear records   forgets the key strokes and command buttons seen so far", Words{0, 0}, [](StepContext&) {
     ClearRecords();
-    return Count(ctx, 0, 0);
+    return true;
   });
 }
 

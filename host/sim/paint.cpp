@@ -94,19 +94,17 @@ void Upload(unsigned name, int width, int height, const uint8_t* texels) {
   gl.BindTexture(gl::kTexture2D, 0);
 }
 
-// One popup frame of the interface texture: a two-texel border, each corner cell's part
-// of it in that corner's colour.
-void PutFrame(Image& tex, int s0, int s1, int s2, int s3, int t0, int t1, int t2, int t3,
-              const FrameColors& f) {
+// One popup frame of the interface texture: a two-texel bevel round the fill, and the
+// corners' own greys in their outermost texels.
+void PutFrame(Image& tex, int s0, int s3, int t0, int t3, const FrameColors& f) {
   for (int t = t0; t < t3; ++t)
     for (int s = s0; s < s3; ++s) {
-      const bool border = s < s0 + 2 || s >= s3 - 2 || t < t0 + 2 || t >= t3 - 2;
-      const bool left = s < s1, right = s >= s2, bottom = t < t1, top = t >= t2;
-      Rgba c = border ? f.edge : f.fill;
-      if (border && top && left) c = f.topLeft;
-      if (border && top && right) c = f.topRight;
-      if (border && bottom && right) c = f.bottomRight;
-      if (border && bottom && left) c = f.bottomLeft;
+      const bool left = s < s0 + 2, right = s >= s3 - 2, bottom = t < t0 + 2, top = t >= t3 - 2;
+      Rgba c = top || left ? f.light : bottom || right ? f.dark : f.fill;
+      if (top && left) c = f.topLeft;
+      if (top && right) c = f.topRight;
+      if (bottom && right) c = f.bottomRight;
+      if (bottom && left) c = f.bottomLeft;
       tex.Set(s, t, c);
     }
 }
@@ -116,8 +114,8 @@ void PutFrame(Image& tex, int s0, int s1, int s2, int s3, int t0, int t1, int t2
 Image GeneralInterfaceTexels() {
   Image tex(512, 512, kUnusedTexel);
   // Where the popup button and its menu cut their nine-patches from X-Plane's texture.
-  PutFrame(tex, 357, 369, 399, 425, 486, 494, 500, 512, kButtonFrame);
-  PutFrame(tex, 70, 82, 100, 112, 315, 329, 339, 357, kMenuFrame);
+  PutFrame(tex, 357, 425, 486, 512, kButtonFrame);
+  PutFrame(tex, 70, 112, 315, 357, kMenuFrame);
   return tex;
 }
 

@@ -108,15 +108,20 @@ void PaintCloseBox(int left, int bottom, int right, int top, bool pressed);
 void PaintSliderThumb(int left, int bottom, int right, int top);
 
 // The interface texture (512 by 512, row 0 at t = 0) the host binds for
-// xplm_Tex_GeneralInterface, and the colours of its popup frames' corners.
+// xplm_Tex_GeneralInterface: grey bevelled frames where X-Plane's has its popup frames,
+// light above and left, dark below and right. The outermost two by two texels of each
+// corner have a grey of their own, a step off the edges beside them, so that a test can
+// tell which corner landed where while a picture shows plain bevels.
 Image GeneralInterfaceTexels();
 struct FrameColors {
-  Rgba topLeft, topRight, bottomRight, bottomLeft, edge, fill;
+  Rgba topLeft, topRight, bottomRight, bottomLeft, light, dark, fill;
 };
-constexpr FrameColors kButtonFrame{{200, 60, 60, 255}, {60, 170, 60, 255}, {60, 90, 210, 255},
-                                   {210, 190, 50, 255}, {150, 160, 170, 255}, {92, 104, 112, 255}};
-constexpr FrameColors kMenuFrame{{220, 90, 40, 255}, {40, 180, 170, 255}, {150, 60, 190, 255},
-                                 {190, 200, 60, 255}, {110, 125, 135, 255}, {52, 62, 68, 255}};
+constexpr FrameColors kButtonFrame{{164, 170, 176, 255}, {104, 110, 116, 255}, {36, 40, 44, 255},
+                                   {96, 102, 108, 255},  {150, 156, 162, 255}, {46, 50, 54, 255},
+                                   {78, 86, 92, 255}};
+constexpr FrameColors kMenuFrame{{134, 140, 144, 255}, {86, 90, 94, 255}, {22, 24, 26, 255},
+                                 {78, 82, 86, 255},    {120, 126, 130, 255}, {30, 32, 34, 255},
+                                 {52, 58, 62, 255}};
 constexpr Rgba kUnusedTexel{255, 0, 255, 255};  // texels no popup should ever show
 
 }  // namespace xpsim::detail

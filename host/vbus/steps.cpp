@@ -2,6 +2,8 @@
 // unit's number in plugging order), "OV-B8.1" (one word) or the name given at plug. Not
 // "OV-B8#1": '#' starts a comment in a scenario.
 #include <cctype>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "models.h"
@@ -91,8 +93,139 @@ StepFn Guarded(std::function<bool(StepContext&)> body) {
   };
 }
 
+// ---- Checks before a file runs ------------------------------------------------------------
+// The units a file's steps can name, line by line: the bus's own when the check starts,
+// then what each plug step makes. A plug inside a repeat block makes as many units as the
+// block runs cycles, so the numbers of that model are not judged.
+struct Planned {
+  std::set<std::string> units;      // "OV-B8 1" and plug names
+  std::map<std::string, int> count; // units per model name
+  std::set<std::string> repeated;   // models plugged in a repeat block
+};
+Planned& ThePlan() {
+  static Planned plan;
+  return plan;
+}
+
+void StartPlan() {
+  Planned& p = ThePlan();
+  p = Planned{};
+  for (const std::string& u : Units()) {
+    p.units.insert(u);
+    const size_t cut = u.find_last_of(' ');
+    if (cut != std::string::npos) ++p.count[u.substr(0, cut)];
+  }
+}
+
+std::string ModelNames() {
+  return "OV-R1 OV-R8 OV-RDU OV-B8 OV-S8 OV-KB12 OV-APC OV-GTW OV-TL6 OV-TRX OV-U100 or HID:vvvv:pppp";
+}
+
+// A word meant as a model that is none: "OV-B9", "ov-b8x".
+bool LooksLikeModel(const std::string& s) {
+  return s.size() > 3 && (s[0] == 'O' || s[0] == 'o') && (s[1] == 'V' || s[1] == 'v') && s[2] == '-';
+}
+
+// The unit a step names from args[i...], as TakeUnit reads it, judged by the plan.
+bool PlannedUnit(StepContext& ctx, size_t& i) {
+  if (i >= ctx.args.size()) return Fail(ctx, "no unit given");
+  std::string model = ctx.args[i];
+  int n = 0;
+  bool numbered = false;
+  if (i + 1 < ctx.args.size() && IsModelWord(model) && ParseInt(ctx.args[i + 1], n)) {
+    numbered = true;
+    ++i;
+  } else if (const size_t dot = model.find_last_of(" ."); dot != std::string::npos &&
+                                                           IsModelWord(model.substr(0, dot)) &&
+                                                           ParseInt(model.substr(dot + 1), n)) {
+    model = model.substr(0, dot);
+    numbered = true;
+  }
+  ++i;
+  const Planned& p = ThePlan();
+  if (!numbered) {
+    if (p.units.count(model)) return true;
+    if (LooksLikeModel(model) && !IsModelWord(model))
+      return Fail(ctx, "unknown model " + model + " (models: " + ModelNames() + ")");
+    if (IsModelWord(model)) return Fail(ctx, "a unit is a model and its number, e.g. \"" + model + " 1\"");
+    return Fail(ctx, "no unit named " + model + " is plugged before this line");
+  }
+  const std::string name = vbus::FindModel(model) ? vbus::FindModel(model)->name : model;
+  if (p.repeated.count(name) || p.units.count(name + " " + std::to_string(n))) return true;
+  const auto c = p.count.find(name);
+  const int plugged = c == p.count.end() ? 0 : c->second;
+  return Fail(ctx, "no unit " + name + " " + std::to_string(n) + " is plugged before this line (" +
+                       (plugged == 0   ? "no " + name
+                        : plugged == 1 ? "only " + name + " 1"
+                                       : name + " 1 to " + std::to_string(plugged)) +
+                       ")");
+}
+
+// Steps that name a unit: how many words follow it (hi 99: any number of hex bytes).
+struct UnitWords {
+  const char* verb;
+  size_t lo, hi;
+};
+constexpr UnitWords kUnitWords[] = {
+    {"unplug", 0, 0},          {"press", 1, 1},         {"release", 1, 1},          {"switch", 2, 2},
+    {"turn", 2, 2},            {"lever", 2, 2},         {"lever-switch", 2, 2},     {"raw", 1, 99},
+    {"resend", 1, 1},          {"feature", 1, 99},      {"expect leds", 1, 1},      {"expect display", 2, 2},
+    {"show", 0, 0},            {"expect brightness", 1, 1}, {"expect report", 2, 99}, {"expect reports", 2, 2},
+    {"expect plugged", 0, 0},  {"expect unplugged", 0, 0}, {"fault", 1, 2},
+};
+
+StepFn UnitCheck(const char* verb) {
+  for (const UnitWords& w : kUnitWords) {
+    if (std::string(w.verb) != verb) continue;
+    return [w](StepContext& ctx) {
+      size_t i = 0;
+      if (!PlannedUnit(ctx, i)) return false;
+      const size_t rest = ctx.args.size() - i;
+      if (rest >= w.lo && rest <= w.hi) return true;
+      return Fail(ctx, "wrong number of words after the unit (see xpov-sim --help)");
+    };
+  }
+  return {};
+}
+
+// plug <model> [name] [path] | plug <unit> [path]: judged, then added to the plan.
+bool CheckPlug(StepContext& ctx) {
+  if (ctx.args.empty()) return Fail(ctx, "usage: plug <model> [name] [path] | plug <unit> [path]");
+  Planned& p = ThePlan();
+  const std::string& first = ctx.args[0];
+  int n = 0;
+  size_t i = 1;
+  std::string model;
+  if (IsModelWord(first)) {
+    model = vbus::FindModel(first) ? vbus::FindModel(first)->name : first;
+    if (ctx.args.size() > 1 && ParseInt(ctx.args[1], n)) {
+      i = 2;
+      const bool exists = p.units.count(model + " " + std::to_string(n)) > 0;
+      if (!exists && !p.repeated.count(model) && n != p.count[model] + 1)
+        return Fail(ctx, model + " " + std::to_string(n) + " is not the next unit of its model (that is " + model + " " +
+                             std::to_string(p.count[model] + 1) + ")");
+      if (exists) return true;  // plugged in again
+    }
+  } else if (p.units.count(first)) {
+    return true;  // a named unit plugged in again
+  } else {
+    return Fail(ctx, LooksLikeModel(first) ? "unknown model " + first + " (models: " + ModelNames() + ")"
+                                           : "no model or unit " + first + " (models: " + ModelNames() + ")");
+  }
+  if (ctx.args.size() - i > 2) return Fail(ctx, "usage: plug <model> [name] [path] | plug <unit> [path]");
+  const int made = ++p.count[model];
+  p.units.insert(model + " " + std::to_string(made));
+  for (; i < ctx.args.size(); ++i)
+    if (ctx.args[i].find('/') == std::string::npos) p.units.insert(ctx.args[i]);
+  if (ctx.repeated) p.repeated.insert(model);
+  return true;
+}
+
+[[maybe_unused]] const bool planStarts = (RegisterCheckStart(StartPlan), true);
+
 void Step(const char* verb, const char* usage, std::function<bool(StepContext&)> body) {
-  RegisterStep(verb, usage, Guarded(std::move(body)));
+  const std::string v = verb;
+  RegisterStep(verb, usage, Guarded(std::move(body)), v == "plug" ? StepFn(CheckPlug) : UnitCheck(verb));
 }
 
 std::string Quote(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : "nothing"; }

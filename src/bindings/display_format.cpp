@@ -1,8 +1,7 @@
 #include "bindings/display_format.h"
 
-#include <climits>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "base/numbers.h"
@@ -10,13 +9,90 @@
 namespace xpov {
 namespace {
 
-// prefix, then printf's "%<width>.<precision>f" with a '.' whatever the process locale.
-void FixedText(const char* prefix, double v, int width, int precision, char* out,
-               size_t size) {
-  const size_t n = strnlen(prefix, size - 1);
-  memcpy(out, prefix, n);
-  FormatFixed(v, width, precision, out + n, size - n);
-}
+// A text built into a fixed buffer and cut to fit, as snprintf cuts it, with printf's
+// conversions the formats use. The refresh path formats often, and snprintf (with its
+// locale) costs more than the values it prints.
+class TextOut {
+ public:
+  TextOut(char* out, size_t size) : out_(out), size_(size) {}
+  void put(char c) {
+    if (used_ + 1 < size_) out_[used_++] = c;
+  }
+  void text(const char* s) {
+    while (*s != '\0') put(*s++);
+  }
+  // "%<width>d", or "%0<width>d" with zeros.
+  void integer(long long v, int width, bool zeros) {
+    char digits[24];
+    int n = 0;
+    unsigned long long a = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                 : static_cast<unsigned long long>(v);
+    do {
+      digits[n++] = static_cast<char>('0' + a % 10);
+      a /= 10;
+    } while (a != 0);
+    int pad = width - n - (v < 0 ? 1 : 0);
+    if (!zeros)
+      for (; pad > 0; --pad) put(' ');
+    if (v < 0) put('-');
+    for (; pad > 0; --pad) put('0');
+    while (n > 0) put(digits[--n]);
+  }
+  // "%<width>.2f", rounded as printf rounds: the exact binary value to the nearest
+  // hundredth, ties to even.
+  void hundredths(double v, int width) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15) {
+      // Beyond what the displays show: the C library's digits, cut as ever.
+      FormatFixed(v, width, 2, out_ + used_, size_ - used_);
+      used_ += strlen(out_ + used_);
+      return;
+    }
+    const unsigned long long q = RoundedHundredths(std::fabs(v));
+    const bool negative = std::signbit(v);
+    int pad = width - Digits(q / 100) - 3 - (negative ? 1 : 0);
+    for (; pad > 0; --pad) put(' ');
+    if (negative) put('-');
+    integer(static_cast<long long>(q / 100), 0, false);
+    put('.');
+    integer(static_cast<long long>(q % 100), 2, true);
+  }
+  void end() { out_[used_] = '\0'; }
+
+ private:
+  static int Digits(unsigned long long v) {
+    int n = 1;
+    while (v >= 10) {
+      v /= 10;
+      ++n;
+    }
+    return n;
+  }
+  // a * 100 rounded to an integer, ties to even, for 0 <= a < 1e15: a is m * 2^-s with a
+  // 53-bit m, so m * 100 fits 64 bits and the shift is exact.
+  static unsigned long long RoundedHundredths(double a) {
+    uint64_t bits;
+    memcpy(&bits, &a, sizeof bits);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    int shift = 1074;  // subnormals
+    if (exponent != 0) {
+      m |= uint64_t{1} << 52;
+      shift = 1075 - exponent;
+    }
+    const uint64_t scaled = m * 100;
+    if (shift <= 0) return scaled << -shift;  // not below 1e15: never reached
+    if (shift >= 64) return 0;                // below 2^-11: under half a hundredth
+    uint64_t q = scaled >> shift;
+    const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    return q;
+  }
+
+  char* out_;
+  size_t size_;
+  size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -24,50 +100,58 @@ bool formatDisplayText(DisplayFormat format, double v, bool isMach, int level, c
                        size_t size) {
   if (out == nullptr || size == 0) return false;
   const int iv = SaturateToInt(v);
+  TextOut t(out, size);
   switch (format) {
     case DisplayFormat::Integer:
-      snprintf(out, size, " %d", iv);
-      return true;
+      t.put(' ');
+      t.integer(iv, 0, false);
+      break;
     case DisplayFormat::ThreeDigits:
-      snprintf(out, size, " %03d", iv);
-      return true;
+      t.put(' ');
+      t.integer(iv, 3, true);
+      break;
     case DisplayFormat::FourDigits:
-      snprintf(out, size, "%04d", iv);
-      return true;
+      t.integer(iv, 4, true);
+      break;
     case DisplayFormat::FiveDigits:
-      snprintf(out, size, "%05d", iv);
-      return true;
+      t.integer(iv, 5, true);
+      break;
     case DisplayFormat::Frequency:
-      snprintf(out, size, "%03d.%02d", iv / 100, iv % 100);
-      return true;
+      t.integer(iv / 100, 3, true);
+      t.put('.');
+      t.integer(iv % 100, 2, true);
+      break;
     case DisplayFormat::SpeedOrMach:
-      if (isMach) {
-        FixedText("  ", v, 1, 2, out, size);
-      } else {
-        snprintf(out, size, "  %03d", iv);
-      }
-      return true;
+      t.text("  ");
+      if (isMach)
+        t.hundredths(v, 1);
+      else
+        t.integer(iv, 3, true);
+      break;
     case DisplayFormat::Tenths:
-      snprintf(out, size, "%d", SaturateToInt(v * 10.0 + 0.5));
-      return true;
+      t.integer(SaturateToInt(v * 10.0 + 0.5), 0, false);
+      break;
     case DisplayFormat::MapRange: {
       // The selector holds 0..6; anything else still prints a bounded number (a negative
       // selector shows the smallest range instead of shifting by a negative count).
       int exponent = iv % 32;
       if (exponent < 0) exponent = 0;
-      snprintf(out, size, "%lld", 10LL << exponent);
-      return true;
+      t.integer(10LL << exponent, 0, false);
+      break;
     }
     case DisplayFormat::Pressure:
-      FixedText(" ", v, 2, 2, out, size);
-      return true;
-    case DisplayFormat::DeviceBrightness:
-      snprintf(out, size, "  %2d", level);
-      return true;
-    case DisplayFormat::Hidden:
+      t.put(' ');
+      t.hundredths(v, 2);
       break;
+    case DisplayFormat::DeviceBrightness:
+      t.text("  ");
+      t.integer(level, 2, false);
+      break;
+    default:
+      return false;
   }
-  return false;
+  t.end();
+  return true;
 }
 
 bool parseDisplayText(DisplayFormat format, const char* text, double* value) {

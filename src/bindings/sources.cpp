@@ -27,7 +27,19 @@ struct Published {
   void* refcon;
 };
 
+// One read of an array dataref over the union of the ranges its entries address.
+struct Span {
+  XPLMDataRef ref;
+  uint32_t pass;      // the pass whose values the elements hold; 0 for none
+  int16_t elements;   // first element in the pool of its type
+  int16_t offset;     // first array element read
+  int16_t count;      // elements read
+  DatarefValueType type;
+};
+
 int gEntryCount = 0;
+Span gSpans[kMaxSources];
+int gSpanCount = 0;
 int gInts[kMaxSourceElements];
 float gFloats[kMaxSourceElements];
 int gIntsUsed = 0;
@@ -59,6 +71,7 @@ uint32_t NextPass() {
   // Numbers are compared for equality only; after a wrap no entry may claim a new one.
   if (++gLastPass == kNoPass) {
     for (int i = 0; i < gEntryCount; ++i) gEntries[i].pass = 0;
+    for (int i = 0; i < gSpanCount; ++i) gSpans[i].pass = 0;
     gLastPass = 1;
   }
   return gLastPass;
@@ -70,10 +83,11 @@ int PublishedRow(XPLMDataRef ref) {
   return -1;
 }
 
-// One read from the simulator (or this plugin's own reader) into ints or floats.
-double Fetch(XPLMDataRef ref, uint32_t key, int published, int* ints, float* floats) {
-  const DatarefValueType type = TypeOf(key);
-  const int count = CountOf(key);
+// One read from the simulator (or this plugin's own reader) of count elements from offset
+// into ints or floats (by type); elements the array lacks read 0. Returns the scalar, or
+// the first element.
+double Fetch(XPLMDataRef ref, DatarefValueType type, int offset, int count, int published,
+             int* ints, float* floats) {
   if (published >= 0) {
     const Published& p = gPublished[published];
     // As the simulator answers a type the dataref does not have: 0. None is an array.
@@ -89,12 +103,12 @@ double Fetch(XPLMDataRef ref, uint32_t key, int published, int* ints, float* flo
     case DatarefValueType::Float:
       return XPLMGetDataf(ref);
     case DatarefValueType::IntArray: {
-      const int n = std::clamp(XPLMGetDatavi(ref, ints, OffsetOf(key), count), 0, count);
+      const int n = std::clamp(XPLMGetDatavi(ref, ints, offset, count), 0, count);
       std::fill(ints + n, ints + count, 0);
       return ints[0];
     }
     case DatarefValueType::FloatArray: {
-      const int n = std::clamp(XPLMGetDatavf(ref, floats, OffsetOf(key), count), 0, count);
+      const int n = std::clamp(XPLMGetDatavf(ref, floats, offset, count), 0, count);
       std::fill(floats + n, floats + count, 0.0f);
       return floats[0];
     }
@@ -102,25 +116,72 @@ double Fetch(XPLMDataRef ref, uint32_t key, int published, int* ints, float* flo
   return 0.0;
 }
 
+int* SpanInts(const Span& s) {
+  return s.type == DatarefValueType::IntArray ? gInts + s.elements : nullptr;
+}
+float* SpanFloats(const Span& s) {
+  return s.type == DatarefValueType::FloatArray ? gFloats + s.elements : nullptr;
+}
+
+// Room for count more elements of an array type in its pool: the first one, or -1.
+int TakeElements(DatarefValueType type, int count) {
+  int& used = type == DatarefValueType::IntArray ? gIntsUsed : gFloatsUsed;
+  if (used + count > kMaxSourceElements) return -1;
+  used += count;
+  return used - count;
+}
+
+// Makes s cover [offset, end) as well. A span at the end of its pool grows in place, any
+// other moves to the end (what it held is read again: its pass is reset).
+bool Widen(Span& s, int offset, int end) {
+  const int first = std::min<int>(s.offset, offset);
+  const int last = std::max<int>(s.offset + s.count, end);
+  if (first == s.offset && last == s.offset + s.count) return true;
+  int& used = s.type == DatarefValueType::IntArray ? gIntsUsed : gFloatsUsed;
+  int at = s.elements;
+  if (s.elements + s.count == used) {
+    if (s.elements + (last - first) > kMaxSourceElements) return false;
+    used = s.elements + (last - first);
+  } else {
+    at = TakeElements(s.type, last - first);
+    if (at < 0) return false;
+  }
+  s.elements = static_cast<int16_t>(at);
+  s.offset = static_cast<int16_t>(first);
+  s.count = static_cast<int16_t>(last - first);
+  s.pass = 0;
+  return true;
+}
+
+// The span that reads this slice with the others of its dataref: one already there when
+// the union stays within kMaxSourceSpan, else a new one. -1 when the table is full.
+int SpanOf(XPLMDataRef ref, DatarefValueType type, int offset, int count) {
+  for (int i = 0; i < gSpanCount; ++i) {
+    Span& s = gSpans[i];
+    if (s.ref != ref || s.type != type) continue;
+    const int first = std::min<int>(s.offset, offset);
+    const int last = std::max<int>(s.offset + s.count, offset + count);
+    if (last - first <= kMaxSourceSpan) return Widen(s, offset, offset + count) ? i : -1;
+  }
+  if (gSpanCount == kMaxSources) return -1;
+  const int at = TakeElements(type, count);
+  if (at < 0) return -1;
+  gSpans[gSpanCount] = Span{ref, 0, static_cast<int16_t>(at), static_cast<int16_t>(offset),
+                            static_cast<int16_t>(count), type};
+  return gSpanCount++;
+}
+
 int Intern(XPLMDataRef ref, uint32_t key) {
   for (int i = 0; i < gEntryCount; ++i)
     if (gEntries[i].ref == ref && gEntries[i].key == key) return i;
   if (gEntryCount == kMaxSources) return -1;
   const DatarefValueType type = TypeOf(key);
-  const int count = CountOf(key);
-  int elements = -1;
-  if (type == DatarefValueType::IntArray) {
-    if (gIntsUsed + count > kMaxSourceElements) return -1;
-    elements = gIntsUsed;
-    gIntsUsed += count;
-    std::fill(gInts + elements, gInts + elements + count, 0);
-  } else if (type == DatarefValueType::FloatArray) {
-    if (gFloatsUsed + count > kMaxSourceElements) return -1;
-    elements = gFloatsUsed;
-    gFloatsUsed += count;
-    std::fill(gFloats + elements, gFloats + elements + count, 0.0f);
+  int span = -1;
+  if (type == DatarefValueType::IntArray || type == DatarefValueType::FloatArray) {
+    span = SpanOf(ref, type, OffsetOf(key), CountOf(key));
+    if (span < 0) return -1;
   }
-  gEntries[gEntryCount] = Entry{ref, key, 0, 0.0, 0.0f, static_cast<int16_t>(elements),
+  gEntries[gEntryCount] = Entry{ref, key, 0, 0.0, 0.0f, static_cast<int16_t>(span),
                                 static_cast<int16_t>(PublishedRow(ref))};
   return gEntryCount++;
 }
@@ -173,23 +234,37 @@ double SourceLink::load(const int** ints, const float** floats) const {
   if (!shared()) {
     *ints = gScratchInts;
     *floats = gScratchFloats;
-    return Fetch(ref_, key_, -1, gScratchInts, gScratchFloats);
+    return Fetch(ref_, type(), offset(), count(), -1, gScratchInts, gScratchFloats);
   }
   Entry& e = *entry_;
-  int* myInts = nullptr;
-  float* myFloats = nullptr;
-  if (type() == DatarefValueType::IntArray) myInts = gInts + e.elements;
-  if (type() == DatarefValueType::FloatArray) myFloats = gFloats + e.elements;
-  *ints = myInts;
-  *floats = myFloats;
   const uint32_t pass = gNow.pass;
+  if (e.span < 0) {
+    *ints = nullptr;
+    *floats = nullptr;
+    if (pass != 0 && e.pass == pass) return e.first;
+    // The table is a fixed array: a reader of this plugin's own that links a new entry
+    // while it answers leaves e where it is.
+    const double v = Fetch(ref_, type(), 0, 1, e.published, nullptr, nullptr);
+    e.first = v;
+    e.firstFloat = static_cast<float>(v);
+    e.pass = pass;  // a write during the fetch has moved the pass on: read again next time
+    return v;
+  }
+  Span& s = gSpans[e.span];
+  int* spanInts = SpanInts(s);
+  float* spanFloats = SpanFloats(s);
+  const int at = offset() - s.offset;
+  *ints = spanInts ? spanInts + at : nullptr;
+  *floats = spanFloats ? spanFloats + at : nullptr;
   if (pass != 0 && e.pass == pass) return e.first;
-  // The table is a fixed array: a reader of this plugin's own that links a new entry
-  // while it answers leaves e where it is.
-  const double v = Fetch(ref_, key_, e.published, myInts, myFloats);
+  if (pass == 0 || s.pass != pass) {
+    Fetch(s.ref, s.type, s.offset, s.count, e.published, spanInts, spanFloats);
+    s.pass = pass;
+  }
+  const double v = *ints ? static_cast<double>(**ints) : static_cast<double>(**floats);
   e.first = v;
   e.firstFloat = static_cast<float>(v);
-  e.pass = pass;  // a write during the fetch has moved the pass on: read again next time
+  e.pass = pass;
   return v;
 }
 
@@ -230,6 +305,7 @@ void ForgetSources() {
   ++gNow.generation;
   for (int i = 0; i < gEntryCount; ++i) gEntries[i] = Entry{};
   gEntryCount = 0;
+  gSpanCount = 0;
   gIntsUsed = 0;
   gFloatsUsed = 0;
 }

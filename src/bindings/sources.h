@@ -1,8 +1,10 @@
 // Shared reads of simulator variables. Every holder of the same dataref, value type and
 // element range links to one entry of a fixed table; while a refresh pass is open an entry
-// reads the simulator once, and every holder after the first gets that value. Outside a
-// pass every read goes to the simulator, so a lone refresh (at configure, in a knob step)
-// always sees fresh values. Main thread only; nothing here allocates.
+// reads the simulator once, and every holder after the first gets that value. The entries
+// of one array dataref share one read over the union of their ranges, each served its
+// slice of it. Outside a pass every read goes to the simulator, so a lone refresh (at
+// configure, in a knob step) always sees fresh values. Main thread only; nothing here
+// allocates.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,9 @@ constexpr int kMaxSliceCount = 16;
 // directly on every read: slower, still right.
 constexpr int kMaxSources = 1024;
 constexpr int kMaxSourceElements = 4096;
+// Widest union of ranges one array read covers; ranges of a dataref farther apart are read
+// apart.
+constexpr int kMaxSourceSpan = 64;
 
 namespace sources_detail {
 
@@ -31,10 +36,11 @@ struct Entry {
   uint32_t pass;      // the pass whose value `first` holds; 0 for none
   double first;       // the scalar or the slice's first element
   float firstFloat;   // first as a float, for holders that compare floats
-  int16_t elements;   // first element in the pool of the entry's type; -1 for scalars
+  int16_t span;       // row of the array read its slice is cut from; -1 for scalars
   int16_t published;  // row of the published readers, or -1
 };
-static_assert(kMaxSourceElements <= INT16_MAX, "element rows must fit Entry::elements");
+static_assert(kMaxSources <= INT16_MAX && kMaxSourceElements <= INT16_MAX,
+              "span rows and their elements must fit 16 bits");
 static_assert(sizeof(Entry) <= 32, "entries stay two to a cache line");
 
 // One row more than the table holds: inert links and those the full table left out point

@@ -254,6 +254,9 @@ void SwitchBinding::act(SwitchAction action) {
       state_ = 1;
       break;
     case SwitchAction::Toggle:
+      // From what the simulator holds at the press: the last refresh may be up to half a
+      // second old, and toggling that would write again what was just set elsewhere.
+      if (readsConditions_) refreshState();
       state_ = 1 - state_;
       break;
     case SwitchAction::Release:

@@ -109,7 +109,8 @@ class SwitchBinding {
     }
     if (functionId_ != 0) refreshOther();
   }
-  // Performs the control's effect.
+  // Performs the control's effect. A toggle of a binding whose state is read back starts
+  // from the simulator's value now, not from the last refresh.
   void act(SwitchAction action);
   // Lets go of the command a held binding has pressed (its state goes to 0); the binding
   // stays as built. Nothing for other bindings.

@@ -75,15 +75,19 @@ void OVAPCController::Attach(uint16_t unitIndex) {
 }
 
 void OVAPCController::Configure(const UnitConfiguration& config) {
+  // A reload for another key, or a replug, must not move the aircraft: the switch is
+  // brought in line at the unit's first configuration and when its own function changed.
+  const bool first = !configured();
+  const int before = bindings_[kSwitchControl].functionId();
   Attach(static_cast<uint16_t>(config.unitIndex));
   AssignAll(config);
-  SyncSwitch();
+  if (first || bindings_[kSwitchControl].functionId() != before) SyncSwitch();
   Refresh();
 }
 
 // The switch's new binding follows the switch's position, as a change of it would set
-// it; but a reload must not fly the aircraft: only plain dataref bindings are synced, and
-// only when they differ.
+// it; but configuring must not fly the aircraft: only plain dataref bindings are synced,
+// and only when they differ.
 void OVAPCController::SyncSwitch() {
   SwitchBinding& b = bindings_[kSwitchControl];
   if (!SetsPlainDatarefs(b)) return;

@@ -34,7 +34,8 @@ class OVAPCController : public ModuleController {
 
   // Reads the button and switch positions; acts on nothing.
   void Attach(uint16_t unitIndex) override;
-  // Attach, the assignments, then the switch brought in line with its new binding.
+  // Attach, the assignments, then the switch brought in line with its binding when that
+  // is new (the unit's first configuration, or another function for key "9").
   void Configure(const UnitConfiguration& config) override;
   void ReadInputState() override;
   void Refresh() override;

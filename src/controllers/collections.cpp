@@ -111,10 +111,14 @@ int AddArrivedUnits(bool configure) {
       if (!Grow(row.code, *c, unit + 1)) return;
       ModuleController* controller = FindController(row.code, unit);
       if (controller == nullptr) continue;
-      if (configure)
+      if (configure) {
         LoadUnitConfiguration(row.code, unit);
-      else
+        // Drawn with the current state also where the section leaves the unit as it was
+        // (an OV-R1 without a function of its own, back from an unplug).
+        controller->Update();
+      } else {
         controller->ReadInputState();  // the first load configures it
+      }
       ++added;
     }
   });

@@ -26,8 +26,9 @@ void ResizeControllers(int modelCode, int count);
 
 // Every frame: units the device layer placed since the last look (plugged in while the
 // plugin runs) get their controller, and, when configure is set, their configuration
-// from the settings file, drawn with the current state. A unit back in a slot that has
-// a controller is configured again. Returns the number of units taken on.
+// from the settings file, drawn with the current state. A unit back in its slot after an
+// unplug is configured and drawn again in the same way. Returns the number of units
+// taken on.
 int AddArrivedUnits(bool configure);
 
 namespace collections_detail {

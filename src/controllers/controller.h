@@ -89,12 +89,16 @@ class ModuleController {
   virtual void AssignFunction(char key, int functionId, int targetUnit, int targetModel) = 0;
 
   uint16_t unitIndex() const { return unitIndex_; }
+  // Set once its section has been loaded (LoadUnitConfiguration); false before the first.
+  bool configured() const { return configured_; }
+  void markConfigured() { configured_ = true; }
 
  protected:
   // Every assignment of the section, in its order.
   void AssignAll(const UnitConfiguration& config);
 
   uint16_t unitIndex_;
+  bool configured_ = false;
   // Guards the remembered input state between a reader thread (DecodeReport) and the
   // main thread (Attach, ReadInputState).
   std::mutex inputLock_;

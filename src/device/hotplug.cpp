@@ -23,8 +23,13 @@ void Arrival(Layer& layer, const hid::DeviceInfo& device) {
     if (Guarded("restarting a unit", false, [&] {
           driver->start();
           return true;
-        }))
+        })) {
       driver->setPresent(true);
+      // News like an arrival: what it shows again is what it was last sent, which the
+      // simulator may have left behind.
+      layer.newUnits[row].fetch_or(1u << known, std::memory_order_acq_rel);
+      gUnitArrivals.fetch_add(1, std::memory_order_acq_rel);
+    }
     return;
   }
   const int slot = FirstFreeSlot(row, kModels[row].hotplugSlots);

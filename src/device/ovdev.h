@@ -144,12 +144,12 @@ int32_t OVDev_CloseAll();
 // 1 registered (replacing any earlier callback), 0 refused (null; nothing changes).
 int32_t OVDev_SetInputCallback(OVDev_InputCallback callback);
 
-// Units placed in a slot while the layer is open (plugged in later, or found by Open).
-// Any thread. A count that changes whenever a unit is placed, so a caller can look
-// cheaply whether anything arrived.
+// Units placed in a slot while the layer is open (plugged in later, or found by Open), or
+// back in their slot after an unplug. Any thread. A count that changes whenever a unit is
+// placed or comes back, so a caller can look cheaply whether anything arrived.
 uint32_t OVDev_UnitArrivals();
-// Bit i set for every slot i of that model given a unit since the last call; the bits
-// are cleared by the call. 0 for unknown codes.
+// Bit i set for every slot i of that model given a unit (or given its unit back) since
+// the last call; the bits are cleared by the call. 0 for unknown codes.
 uint32_t OVDev_TakeNewUnits(int32_t model);
 // One past the highest slot of that model holding a unit, present or unplugged; 0 for
 // unknown codes.

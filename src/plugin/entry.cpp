@@ -11,7 +11,8 @@
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
 #include "controllers/gear_throttle.h"
-#include "device/hid/hidraw.h"
+#include "controllers/unit_config.h"
+#include "device/hid/backend_select.h"
 #include "device/ovdev.h"
 #include "plugin/frame_loop.h"
 #include "plugin/overlay.h"
@@ -61,7 +62,7 @@ void Start(char* outName, char* outSig, char* outDesc) {
 void Enable() {
   ShellState& s = Shell();
   // Device messages (a module without access rights, say) go to Log.txt, not stderr.
-  hid::SetHidrawLog(QueueLogLine);
+  hid::SetBackendLog(QueueLogLine);
   OVDev_Open(s.moduleInstance);
   FlushQueuedLog();
   BuildControllers();
@@ -69,7 +70,11 @@ void Enable() {
   OVDev_SetInputCallback(ModuleInputCallback);
   XPLMRegisterFlightLoopCallback(HalfSecondCallback, 0.5f, nullptr);
   XPLMRegisterFlightLoopCallback(EveryFrameCallback, -1.0f, nullptr);
-  if (s.configurationLoaded) RefreshAllControllers();
+  if (s.configurationLoaded) {
+    // Modules plugged in while the plugin was disabled: the first load is long past.
+    LoadNewUnits();
+    RefreshAllControllers();
+  }
 }
 
 }  // namespace

@@ -5,21 +5,21 @@
 #include <cstring>
 
 #include "base/numbers.h"
-#include "settings/store.h"
 
 namespace xpov {
 
-void ReadFunctionKey(const char* section, char key, char* valueOut, const char* defaultValue) {
+void ReadFunctionKey(const SettingsFile::Section& section, char key, char* valueOut,
+                     const char* defaultValue) {
   const char keyText[2] = {key, '\0'};
   char keyName[16];
   snprintf(keyName, sizeof keyName, "Function%s", keyText);
-  ReadSetting(kSettingsFile, section, keyName, valueOut, defaultValue);
+  section.Read(keyName, valueOut, defaultValue);
 }
 
-float ReadNumberKey(const char* section, const char* name, const char* defaultValue,
-                    bool whole, float min, float max) {
+float ReadNumberKey(const SettingsFile::Section& section, const char* name,
+                    const char* defaultValue, bool whole, float min, float max) {
   char value[kSettingValueSize];
-  ReadSetting(kSettingsFile, section, name, value, defaultValue);
+  section.Read(name, value, defaultValue);
   float v = whole ? static_cast<float>(ParseLeadingInt(value)) : ParseLeadingDecimal(value);
   if (min <= max) v = v < min ? min : v > max ? max : v;
   return v;

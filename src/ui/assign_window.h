@@ -52,6 +52,7 @@ struct AssignWindow {
   XPWidgetID unitList = nullptr;
   AssignRow rows[kAssignRows];
   SliderRow sliders[kSliderRows];
+  XPWidgetID notice = nullptr;  // a line at the bottom: a setting that was not saved
 };
 
 AssignWindow& AssignWindowState();
@@ -71,5 +72,8 @@ std::string UnitListText(const std::vector<UnitEntry>& units);
 
 // Hides every assignment and slider row, empties their texts and forgets their keys.
 void HideAllRows();
+
+// Shows text on the window's bottom line; empty hides the line.
+void ShowNotice(const std::string& text);
 
 }  // namespace xpov

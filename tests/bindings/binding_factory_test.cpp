@@ -396,6 +396,74 @@ TEST_F(FactoryTest, AutopilotModesToggleThroughThePublishedDatarefs) {
   EXPECT_EQ(fd.state(), 0);
 }
 
+// A press acts on what the simulator holds at the press. Each case is read once in a
+// refresh pass, as the half-second refresh reads it; then the simulator changes and the
+// control acts within the same half second.
+TEST_F(FactoryTest, ActionsStartFromTheSimulatorsValueAtThePress) {
+  struct Case {
+    const char* what;
+    int id;
+    const char* path;
+    int index;
+    double refreshed;  // what the last refresh saw
+    double now;        // what the simulator holds at the press
+    double after;      // what the press leaves
+  };
+  const Case cases[] = {
+      {"lights turned on elsewhere", LANDING_LTS, "sim/cockpit/electrical/landing_lights_on", 0,
+       0, 1, 0},
+      {"lights turned off elsewhere", LANDING_LTS, "sim/cockpit/electrical/landing_lights_on",
+       0, 1, 0, 1},
+      {"float", PANEL_LTS, "sim/cockpit/electrical/cockpit_lights", 0, 0, 1, 0},
+      {"float set elsewhere", PARKING_BRAKE, "sim/flightmodel/controls/parkbrake", 0, 1, 0, 1},
+      {"one engine's element", ENG_2_FUEL_PUMP, "sim/cockpit/engine/fuel_pump_on", 1, 0, 1, 0},
+      {"all engines, led by the first", ENG_ALL_FUEL_RUN_CUTOFF,
+       "sim/flightmodel/engine/ENGN_mixt", 0, 1, 0, 1},
+      {"the gear handle", LANDING_GEAR, "sim/cockpit/switches/gear_handle_status", 0, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(c.path, c.refreshed, c.index);
+    SwitchBinding b = button(c.id);
+    {
+      SourcePass pass;
+      b.refreshState();
+    }
+    Set(c.path, c.now, c.index);
+    b.act(SwitchAction::Toggle);
+    EXPECT_EQ(Get(c.path, c.index), c.after);
+    EXPECT_EQ(b.state(), static_cast<int>(c.after));  // every row's on value is 1
+  }
+  // The all-engines row writes every engine it addresses from that one value.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(Get("sim/flightmodel/engine/ENGN_mixt", i), 1) << i;
+
+  // A knob steps from the value now.
+  const char* heading = "sim/cockpit/autopilot/heading_mag";
+  Set(heading, 45);
+  DisplayValue* knob = nullptr;
+  bindFunction(AP_HEADING_ADJ, &knob, nullptr, -1, -1);
+  ASSERT_NE(knob, nullptr);
+  {
+    SourcePass pass;
+    knob->refresh();
+  }
+  Set(heading, 90);
+  knob->tune(0, 1);
+  EXPECT_EQ(Get(heading), 91);
+
+  // The Mach selector turned to Mach elsewhere: the press goes back to knots.
+  const char* isMach = "sim/cockpit/autopilot/airspeed_is_mach";
+  Set(isMach, 0);
+  SwitchBinding mach = button(AP_IAS_MACH_SEL);
+  {
+    SourcePass pass;
+    mach.refreshState();
+  }
+  Set(isMach, 1);
+  mach.act(SwitchAction::Toggle);
+  EXPECT_EQ(Get(isMach), 0);
+}
+
 // ---- Dispatch -----------------------------------------------------------------------
 
 TEST_F(FactoryTest, DisplayFunctionsShareOneValuePerId) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/scoped_locale.h"
+#include "bindings/display_format_reference.h"
 
 namespace xpov {
 namespace {
@@ -128,6 +129,61 @@ TEST(DisplayFormat, OutOfRangeValuesSaturate) {
     char text[kDisplayTextSize] = {};
     formatDisplayText(c.format, c.v, c.isMach, 15, text, sizeof text);
     EXPECT_STREQ(text, c.text) << "format " << static_cast<int>(c.format);
+  }
+}
+
+// The formatter against what snprintf printed, byte for byte and cut alike, over every
+// format and the values that take printf's corners: NaN, infinities, signed zeros,
+// negatives, hundredths that tie or sit a hair off a tie, the widest ints, subnormals.
+TEST(DisplayFormat, MatchesThePrintfTextsForEveryFormat) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {
+      0.0, -0.0, 1.0, -1.0, 7.0, 99.0, 100.0, 101.0, -99.0, -100.0, -150.0, 11850.0, 13697.0,
+      -700.0, 35000.0, 123456.0, 0.78f, 0.785, 0.005, 0.015, 0.125, 0.375, 2.675, 1.005,
+      -0.001, -0.005, -0.125, 29.92f, 29.995, 1013.25, 9.995, 99.995, 0.65f, 0.75f, 2.5, -2.5,
+      5.9, -2.7, 1e-300, 4.9e-324, -4.9e-324, 2147483647.0, -2147483648.0, 2147483648.0,
+      1e9, -1e9, 999999999999999.0, 1e15, -1e15, 1e30, -1e30, 3.4e38, inf, -inf, nan, -nan,
+  };
+  const DisplayFormat formats[] = {F::Integer,     F::ThreeDigits, F::FourDigits, F::FiveDigits,
+                                   F::Frequency,   F::SpeedOrMach, F::Tenths,     F::MapRange,
+                                   F::Pressure,    F::DeviceBrightness, F::Hidden};
+  for (F format : formats) {
+    for (bool mach : {false, true}) {
+      for (double v : values) {
+        for (size_t size : {kDisplayTextSize, size_t{1}, size_t{3}, size_t{6}, size_t{40}}) {
+          char want[64], got[64];
+          memset(want, '#', sizeof want);
+          memset(got, '#', sizeof got);
+          const bool wrote = testing::ReferenceDisplayText(format, v, mach, 7, want, size);
+          EXPECT_EQ(formatDisplayText(format, v, mach, 7, got, size), wrote);
+          EXPECT_EQ(memcmp(want, got, sizeof want), 0)
+              << "format " << static_cast<int>(format) << " mach " << mach << " value " << v
+              << " size " << size << ": '" << std::string(want, strnlen(want, size)) << "' vs '"
+              << std::string(got, strnlen(got, size)) << "'";
+        }
+      }
+    }
+  }
+}
+
+// The hundredths round the exact binary value, ties to even, as the C library does.
+TEST(DisplayFormat, HundredthsRoundAsPrintfDoes) {
+  const FormatCase cases[] = {
+      {F::Pressure, 0.125, false, " 0.12"},   // a true tie: to even
+      {F::Pressure, 0.375, false, " 0.38"},
+      {F::Pressure, 2.675, false, " 2.67"},   // stored just below the tie
+      {F::Pressure, 1.005, false, " 1.00"},
+      {F::Pressure, 29.995, false, " 30.00"},  // carries into the units (29.995 stored above)
+      {F::Pressure, -0.001, false, " -0.00"},
+      {F::Pressure, -0.0, false, " -0.00"},
+      {F::SpeedOrMach, 0.785, true, "  0.79"},
+      {F::SpeedOrMach, 9.999, true, "  10.00"},
+  };
+  for (const FormatCase& c : cases) {
+    char text[kDisplayTextSize] = {};
+    EXPECT_TRUE(formatDisplayText(c.format, c.v, c.isMach, 15, text, sizeof text));
+    EXPECT_STREQ(text, c.text) << c.v;
   }
 }
 

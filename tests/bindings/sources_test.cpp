@@ -52,21 +52,28 @@ TEST_F(SourcesTest, DistinctSourcesAreReadOncePerPass) {
   struct Case {
     const char* what;
     std::vector<Link> links;
-    int sources;  // distinct reads per pass
+    int sources;  // distinct (dataref, type, range) entries
+    int reads;    // host reads per pass: one per dataref and type
   };
   const Case cases[] = {
-      {"one scalar twice", {{kStrobe, T::Int, 0, 1}, {kStrobe, T::Int, 0, 1}}, 1},
-      {"two scalars", {{kStrobe, T::Int, 0, 1}, {kNav, T::Int, 0, 1}}, 2},
-      {"one handle as int and as float", {{kBattery, T::Int, 0, 1}, {kBattery, T::Float, 0, 1}}, 2},
-      {"elements 0 and 1", {{kFuelPump, T::IntArray, 0, 1}, {kFuelPump, T::IntArray, 1, 1}}, 2},
+      {"one scalar twice", {{kStrobe, T::Int, 0, 1}, {kStrobe, T::Int, 0, 1}}, 1, 1},
+      {"two scalars", {{kStrobe, T::Int, 0, 1}, {kNav, T::Int, 0, 1}}, 2, 2},
+      {"one handle as int and as float", {{kBattery, T::Int, 0, 1}, {kBattery, T::Float, 0, 1}}, 2, 2},
+      {"elements 0 and 1", {{kFuelPump, T::IntArray, 0, 1}, {kFuelPump, T::IntArray, 1, 1}}, 2, 1},
       {"a slice and its first element",
        {{kFuelPump, T::IntArray, 0, 8}, {kFuelPump, T::IntArray, 0, 8}, {kFuelPump, T::IntArray, 0, 1}},
-       2},
-      {"slices clipped to the same range", {{kInverter, T::IntArray, 0, 8}, {kInverter, T::IntArray, 0, 2}}, 1},
-      {"float array elements", {{kMixture, T::FloatArray, 2, 1}, {kMixture, T::FloatArray, 2, 1}}, 1},
+       2, 1},
+      {"a slice and single elements in and beyond it",
+       {{kMixture, T::FloatArray, 0, 8}, {kMixture, T::FloatArray, 3, 1}, {kMixture, T::FloatArray, 9, 1},
+        {kMixture, T::FloatArray, 7, 1}},
+       4, 1},
+      {"two arrays", {{kMixture, T::FloatArray, 0, 1}, {kMixture, T::FloatArray, 15, 1}, {kFuelPump, T::IntArray, 2, 1}},
+       3, 2},
+      {"slices clipped to the same range", {{kInverter, T::IntArray, 0, 8}, {kInverter, T::IntArray, 0, 2}}, 1, 1},
+      {"float array elements", {{kMixture, T::FloatArray, 2, 1}, {kMixture, T::FloatArray, 2, 1}}, 1, 1},
       {"unpublished paths read nothing",
        {{kMissing, T::Int, 0, 1}, {kMissing, T::Int, 0, 1}, {kInverter, T::IntArray, 2, 1}, {kStrobe, T::Int, 0, 1}},
-       1},
+       1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,7 +89,7 @@ TEST_F(SourcesTest, DistinctSourcesAreReadOncePerPass) {
                   SourcePass open;
                   for (DatarefCondition& cond : conditions) cond.test();
                 }),
-                c.sources);
+                c.reads);
     }
     // Without a pass every test reads for itself (inert ones excepted).
     long live = 0;
@@ -92,6 +99,51 @@ TEST_F(SourcesTest, DistinctSourcesAreReadOncePerPass) {
               }),
               live);
   }
+}
+
+// Slices cut from one read each see their own elements, in a pass and outside one, and a
+// write in the pass is seen by the slices read after it.
+TEST_F(SourcesTest, SlicesOfOneReadSeeTheirOwnElements) {
+  ForgetSources();
+  XPLMDataRef mixture = XPLMFindDataRef(kMixture);
+  const int size = xpsim::DatarefSize(kMixture);
+  ASSERT_GE(size, 8);
+  for (int i = 0; i < size; ++i) Set(kMixture, 0.1 * i, i);
+  SourceLink whole, third, last, beyond;
+  third.bind(mixture, T::FloatArray, 3, 1);  // linked first: the read widens around it
+  whole.bind(mixture, T::FloatArray, 0, 8);
+  last.bind(mixture, T::FloatArray, size - 1, 1);
+  beyond.bind(mixture, T::FloatArray, size - 2, 4);  // two elements past the end read 0
+  auto check = [&](double scale) {
+    const float* w = whole.readFloats();
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(w[i], static_cast<float>(scale * 0.1 * i)) << i;
+    EXPECT_FLOAT_EQ(static_cast<float>(third.read()), static_cast<float>(scale * 0.3));
+    EXPECT_FLOAT_EQ(static_cast<float>(last.read()), static_cast<float>(scale * 0.1 * (size - 1)));
+    const float* b = beyond.readFloats();
+    EXPECT_FLOAT_EQ(b[0], static_cast<float>(scale * 0.1 * (size - 2)));
+    EXPECT_EQ(b[2], 0.0f);
+    EXPECT_EQ(b[3], 0.0f);
+  };
+  check(1);
+  {
+    SourcePass pass;
+    EXPECT_EQ(ReadsOf([&] { check(1); }), 1);
+    for (int i = 0; i < size; ++i) Set(kMixture, 0.2 * i, i);
+    EXPECT_EQ(ReadsOf([&] { check(1); }), 0);  // the pass keeps what it read
+    InvalidateSources();                         // as a write of the plugin's does
+    EXPECT_EQ(ReadsOf([&] { check(2); }), 1);
+  }
+  EXPECT_EQ(ReadsOf([&] { check(2); }), 4);  // no pass: each read is fresh
+
+  // Elements farther apart than one read may span are read apart.
+  SourceLink distant;
+  distant.bind(mixture, T::FloatArray, kMaxSourceSpan + 8, 1);
+  SourcePass pass;
+  EXPECT_EQ(ReadsOf([&] {
+              check(2);
+              EXPECT_EQ(distant.read(), 0.0);
+            }),
+            2);
 }
 
 TEST_F(SourcesTest, BindingsOnOneDatarefSeeOneValuePerPass) {

@@ -234,6 +234,15 @@ TEST_F(SwitchBindingTest, PairOfDatarefsWritesBothAndLightsOnlyWhenBoth) {
   b.act(SwitchAction::On);
   EXPECT_EQ(Get(a), 1);
   EXPECT_EQ(Get(c), 1);
+  // One of them let go elsewhere since the last refresh: the next press turns both on.
+  {
+    SourcePass pass;
+    b.refreshState();
+  }
+  Set(a, 0);
+  b.act(SwitchAction::Toggle);
+  EXPECT_EQ(Get(a), 1);
+  EXPECT_EQ(Get(c), 1);
 }
 
 TEST_F(SwitchBindingTest, KeyStrokes) {

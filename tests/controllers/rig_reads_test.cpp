@@ -1,5 +1,6 @@
 // A small rig refreshed against the simulated X-Plane, counting the dataref reads that
-// reach it: one per distinct variable and range, however many units show it.
+// reach it: one per distinct variable, however many units show it and whatever slices of
+// it they need.
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -74,9 +75,10 @@ TEST_F(RigReads, ARefreshReadsEachDistinctSourceOnce) {
   ResizeControllers(kModelR1, 3);
   LoadAllUnits();
 
-  // strobe, nav lights, the autopilot state (behind both published modes), fuel pump 2,
-  // all eight fuel pumps, COM1 standby, COM1 (active and dual); and the power test's own.
-  constexpr long kRigSources = 7;
+  // strobe, nav lights, the autopilot state (behind both published modes), the fuel pumps
+  // (pump 2 and all eight in one read), COM1 standby, COM1 (active and dual); and the power
+  // test's own.
+  constexpr long kRigSources = 6;
   long power = 0;
   {
     SourcePass pass;

@@ -111,6 +111,11 @@ TEST_F(Failures, NewUnitsAreToldOnceAndSlotsOutliveAnUnplug) {
   EXPECT_EQ(OVDev_B8_Count(), 2);
   EXPECT_EQ(OVDev_UnitSlots(OVDEV_MODEL_B8), 3);
   EXPECT_EQ(OVDev_TakeNewUnits(OVDEV_MODEL_B8), 0u);  // an unplug is no news
+  // Back on its port it is news again, in its old slot.
+  ASSERT_TRUE(fake.plug(b, nextPath()));
+  EXPECT_EQ(OVDev_UnitArrivals() - before, 4u);
+  EXPECT_EQ(OVDev_TakeNewUnits(OVDEV_MODEL_B8), 0x2u);
+  EXPECT_EQ(OVDev_UnitSlots(OVDEV_MODEL_B8), 3);
   EXPECT_EQ(OVDev_UnitSlots(99), 0);
   EXPECT_EQ(OVDev_TakeNewUnits(99), 0u);
   OVDev_CloseAll();

@@ -18,6 +18,7 @@
 #include "sdk/xplm.h"
 #include "xpsim/scenario.h"
 #include "xpsim/sim.h"
+#include "xpsim/vbus.h"
 
 namespace {
 
@@ -180,11 +181,22 @@ TEST(Plugin, LoadErrorsNameWhatIsMissing) {
 
 // ---- The scenario runner ----------------------------------------------------------------
 
-// ctest runs each case in its own process, several at once: one folder per process.
+// ctest runs each case in its own process, several at once: one folder per process,
+// removed when the process ends.
+const std::string& CaseFolder() {
+  static const struct Folder {
+    std::string path = ::testing::TempDir() + "xpsim-case-" + std::to_string(getpid()) + "/";
+    Folder() { mkdir(path.c_str(), 0700); }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } folder;
+  return folder.path;
+}
+
 std::string WriteScenario(const std::string& name, const std::string& text) {
-  const std::string dir = ::testing::TempDir() + "xpsim-case-" + std::to_string(getpid()) + "/";
-  mkdir(dir.c_str(), 0700);
-  std::string path = dir + name;
+  std::string path = CaseFolder() + name;
   std::ofstream(path) << text;
   return path;
 }
@@ -285,6 +297,10 @@ expect log "fixture: stopped"
   EXPECT_EQ(failures, 0) << out;
   EXPECT_NE(out.find("key stroke xplm_key_otto_hdg"), std::string::npos) << out;
   EXPECT_NE(out.find("window 1 shows \"fixture frames"), std::string::npos) << out;
+  // The plugin's datarefs come and go in one line each, not one line per dataref.
+  EXPECT_NE(out.find("      5 datarefs published under fixture/\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("      5 datarefs withdrawn under fixture/\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("dataref fixture/counter published"), std::string::npos) << out;
 }
 
 TEST(Scenario, EachFailureSaysWhatWasExpectedAndSeen) {
@@ -304,7 +320,6 @@ TEST(Scenario, EachFailureSaysWhatWasExpectedAndSeen) {
       {"expect settings line \"Debug=1\"", "there is no XPOV.ini"},
       {"expect dataref sim/flightmodel/controls/rot_trim 0", "there is no such dataref"},
       {"expect dataref sim/cockpit/engine/inverter_on[2] 0", "has 2 element(s)"},
-      {"set dataref sim/cockpit/radios/com1_freq_hz 1x", "expected a number, not '1x'"},
       {"profile xp11", "must come before the plugin is loaded"},
   };
   for (const Case& c : cases) {
@@ -313,6 +328,61 @@ TEST(Scenario, EachFailureSaysWhatWasExpectedAndSeen) {
     EXPECT_NE(out.find(std::string("case.scn:2: ") + c.step + ": "), std::string::npos) << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
   }
+}
+
+// Words that cannot work are found before anything runs, every one of them, each with
+// its line: a long scenario does not stop at its first typo minutes in.
+TEST(Scenario, EveryStepIsCheckedBeforeThePluginStarts) {
+  const char* text =
+      "settings \"[CONFIG]\\nDebug=0\\n\"\n"  // 1: would run first
+      "plug OV-B8\n"
+      "plug OV-B8 left\n"
+      "run 1 second\n"
+      "plug OV-B9\n"  // 5
+      "run 2 minutes\n"
+      "run 1.5 frames\n"
+      "press \"OV-B8 3\" 1\n"
+      "press \"OV-B8 1\"\n"
+      "expect leds OV-S8.1 01\n"  // 10
+      "press right 1\n"
+      "mouse down 10 x\n"
+      "set dataref sim/cockpit/radios/com1_freq_hz 1x\n"
+      "expect drawn \"x\" near 1 2\n"
+      "profile xp13\n"  // 15
+      "fly away\n"
+      "expect key no_such_key\n"
+      "press \"OV-B8 2\" 1\n"
+      "release left 1\n"
+      "repeat 2\n"  // 20
+      "plug OV-S8\n"
+      "end\n"
+      "switch \"OV-S8 2\" 1 on\n";
+  const char* errors[] = {
+      "case.scn:5: plug OV-B9: unknown model OV-B9",
+      "case.scn:6: run 2 minutes: expected frames or seconds, not 'minutes'",
+      "case.scn:7: run 1.5 frames: frames come whole",
+      "case.scn:8: press \"OV-B8 3\" 1: no unit OV-B8 3 is plugged before this line (OV-B8 1 to 2)",
+      "case.scn:9: press \"OV-B8 1\": wrong number of words after the unit",
+      "case.scn:10: expect leds OV-S8.1 01: no unit OV-S8 1 is plugged before this line (no OV-S8)",
+      "case.scn:11: press right 1: no unit named right is plugged before this line",
+      "case.scn:12: mouse down 10 x: expected a number, not 'x'",
+      "case.scn:13: set dataref sim/cockpit/radios/com1_freq_hz 1x: expected a number, not '1x'",
+      "case.scn:14: expect drawn \"x\" near 1 2: expected 'at <x> <y>' after the text",
+      "case.scn:15: profile xp13: unknown profile 'xp13'",
+      "case.scn:16: syntax error: unknown step 'fly away'",
+      "case.scn:17: expect key no_such_key: ",
+      "case.scn: 13 errors; nothing of the file ran",
+  };
+  std::string out;
+  xpsim::ResetBus();
+  EXPECT_EQ(RunText(text, out), -1) << out;
+  for (const char* e : errors) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+  // Lines 2 to 4, 18, 19 and 23 (a unit a repeat block plugs) are fine.
+  for (const char* fine : {":2:", ":3:", ":4:", ":18:", ":19:", ":23:"})
+    EXPECT_EQ(out.find(std::string("case.scn") + fine), std::string::npos) << fine << "\n" << out;
+  EXPECT_EQ(xpsim::CurrentPluginState(), xpsim::PluginState::None);
+  EXPECT_TRUE(xpsim::Units().empty());
+  EXPECT_FALSE(std::filesystem::exists(xpsim::SettingsPath()));
 }
 
 TEST(Scenario, ProfileAndVersionComeBeforeTheStart) {

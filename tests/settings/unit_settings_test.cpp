@@ -58,9 +58,10 @@ TEST(UnitSettings, NumberKeysAreLeadingNumbersClampedWhenARangeIsGiven) {
       {"C", false, 1, 0, 2.75f},   {"D", false, 1, 0, 0},     {"D", true, 1, 10, 1},
       {"E", false, 1, 0, 1e30f},   {"Missing", false, 1, 0, -1.5f},
   };
+  const SettingsFile file("XPOV.ini");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_FLOAT_EQ(ReadNumberKey("S", c.key, "-1.5", c.whole, c.min, c.max), c.expected);
+    EXPECT_FLOAT_EQ(ReadNumberKey(file.Find("S"), c.key, "-1.5", c.whole, c.min, c.max), c.expected);
   }
 }
 
@@ -72,7 +73,9 @@ TEST(UnitSettings, NumberKeysReadThePointInACommaLocale) {
       << "[OVTL6_1]\nTHROTTLE_BETA=-0.75\nREVERSER_POWER=0.5\n";
   xpov::testing::ScopedLocale comma("de_DE", "UTF-8");
   ASSERT_TRUE(comma.active());
-  EXPECT_FLOAT_EQ(ReadNumberKey("OVTL6_1", "THROTTLE_BETA", "-1.0", false, 1, 0), -0.75f);
-  EXPECT_FLOAT_EQ(ReadNumberKey("OVTL6_1", "REVERSER_POWER", "1.0", false, 1, 0), 0.5f);
-  EXPECT_FLOAT_EQ(ReadNumberKey("OVTL6_1", "Missing", "-1.5", false, 1, 0), -1.5f);
+  const SettingsFile file("XPOV.ini");
+  const SettingsFile::Section section = file.Find("OVTL6_1");
+  EXPECT_FLOAT_EQ(ReadNumberKey(section, "THROTTLE_BETA", "-1.0", false, 1, 0), -0.75f);
+  EXPECT_FLOAT_EQ(ReadNumberKey(section, "REVERSER_POWER", "1.0", false, 1, 0), 0.5f);
+  EXPECT_FLOAT_EQ(ReadNumberKey(section, "Missing", "-1.5", false, 1, 0), -1.5f);
 }

@@ -1,6 +1,8 @@
 // The assignment pages: every model's rows, captions, keys, lists and what each row
 // shows for stored, missing and hand-edited values; picks and slider moves with the
 // file they leave and the unit configured again at once.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -355,6 +357,69 @@ TEST_F(Pages, R8PageRemovesAStrayFunctionKeyEachTime) {
   std::remove(SettingsFilePath("XPOV.ini").c_str());
   Show(kModelR8);
   EXPECT_FALSE(SettingsExist());
+}
+
+// Looking at a page changes nothing: the file keeps its inode and time, and a read-only
+// one gives no "not saved" line.
+TEST_F(Pages, R8PageLeavesAFileWithoutTheStrayKeyUntouched) {
+  WriteSettings("[OVR8_1]\nFunction1=NAV1_ACTIVE\n");
+  struct stat before;
+  ASSERT_EQ(stat(SettingsFilePath("XPOV.ini").c_str(), &before), 0);
+  ASSERT_EQ(chmod(SettingsFilePath("XPOV.ini").c_str(), 0444), 0);
+  Show(kModelR8);
+  struct stat after;
+  ASSERT_EQ(stat(SettingsFilePath("XPOV.ini").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(xpsim::LogText().find("not saved"), std::string::npos) << xpsim::LogText();
+  EXPECT_FALSE(Shown(W().notice));
+}
+
+// A pick that cannot be saved leaves the unit as it was; the page shows that again and
+// says so in the window. The next pick that is saved takes the line away.
+TEST_F(Pages, AFailedWriteShowsWhatIsInEffectAndSaysSo) {
+  struct Case {
+    const char* name;
+    int model;
+    const char* settings;
+    const char* caption;
+    const char* pick;
+    const char* shownAfter;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"read-only file", kModelB8, "[OVB8_1]\nFunction1=TAXI_LTS\n", "Button 1", "LANDING_LTS",
+       "TAXI_LTS", "Setting not saved: the file is read-only."},
+      {"a key with a load default", kModelAPC, "[OVAPC_1]\n", "NAV HOLD button", "No Selection",
+       "AP_LNAV", "Setting not saved: the file is read-only."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(c.model, c.settings);
+    LoadUnitConfiguration(c.model, 0);
+    const int row = RowOf(c.caption);
+    ASSERT_GE(row, 0);
+    // Button 1 and NAV HOLD are the first binding of their units.
+    auto function = [&] {
+      return c.model == kModelB8 ? Controller<OVB8Controller>(kModelB8).binding(0).functionId()
+                                 : Controller<OVAPCController>(kModelAPC).binding(0).functionId();
+    };
+    const int before = function();
+    ASSERT_EQ(before, lookupFunctionId(c.shownAfter));
+    ASSERT_EQ(chmod(SettingsFilePath("XPOV.ini").c_str(), 0444), 0);
+    Pick(Row(row).popup, c.pick);
+    EXPECT_EQ(Settings(), c.settings);
+    EXPECT_EQ(Current(Row(row).popup), c.shownAfter);
+    EXPECT_TRUE(Shown(W().notice));
+    EXPECT_EQ(Text(W().notice), c.notice);
+    EXPECT_EQ(function(), before);
+
+    ASSERT_EQ(chmod(SettingsFilePath("XPOV.ini").c_str(), 0644), 0);
+    Pick(Row(row).popup, c.pick);
+    EXPECT_EQ(Current(Row(row).popup), c.pick);
+    EXPECT_FALSE(Shown(W().notice));
+    CloseAssignWindow();
+  }
 }
 
 TEST_F(Pages, SlidersShowTheStoredValue) {

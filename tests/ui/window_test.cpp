@@ -59,6 +59,8 @@ TEST_F(WindowTest, EveryWidgetInItsPlace) {
     all.push_back({"maximum", s.maxLabel, xpWidgetClass_Caption, L + 440, m + 12, L + 460, m, false, "---"});
     all.push_back({"value", s.valueLabel, xpWidgetClass_Caption, L + 350, m - 3, L + 370, m - 15, false, "---"});
   }
+  all.push_back({"notice", w.notice, xpWidgetClass_Caption, L + 10, T - 328, L + 490, T - 340,
+                 false, ""});
   EXPECT_EQ(WidgetsOfOurs(), static_cast<int>(all.size()));
   for (size_t n = 0; n < all.size(); ++n) {
     const Expected& e = all[n];

@@ -32,7 +32,8 @@ void Usage(FILE* out) {
                "commands:\n"
                "  list                                 every recognised module: model, unit\n"
                "                                       index, device node, port, ids\n"
-               "  watch [seconds]                      print decoded input until Ctrl-C\n"
+               "  watch [seconds]                      print decoded input, for that long or\n"
+               "                                       until Ctrl-C\n"
                "  leds <model> <unit> <hex>            set a module's LEDs, e.g. leds B8 0 0f\n"
                "  display <model> <unit> <n> <text>    write display n (R1/R8: 1 label,\n"
                "                                       2 numbers; RDU 1-2; APC 1-5)\n"
@@ -88,6 +89,61 @@ int Report(const ModelInfo& m, int unit, int32_t code) {
   return 1;
 }
 
+// Where udev reads rules from, the administrator's folder first.
+constexpr const char* kRuleFolders[] = {"/etc/udev/rules.d", "/usr/local/lib/udev/rules.d",
+                                        "/usr/lib/udev/rules.d", "/lib/udev/rules.d"};
+
+std::string InstalledRule() {
+  for (const char* folder : kRuleFolders) {
+    const std::string path = std::string(folder) + "/" + xpov::probe::kUdevRuleFile;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      std::fclose(f);
+      return path;
+    }
+  }
+  return {};
+}
+
+// What to check when nothing answers, from the most likely cause to the least.
+void PrintNoModuleHints(const std::vector<xpov::hid::DeviceInfo>& all) {
+  const char* rule = xpov::probe::kUdevRuleFile;
+  const std::string installed = InstalledRule();
+  std::printf(
+      "What to check, in this order:\n"
+      "  1. The cable: each module plugged straight into this computer or into a hub with its\n"
+      "     own power supply; unplug it and plug it in again.\n");
+  if (installed.empty()) {
+    std::printf(
+        "  2. The udev rule, which lets you open the modules without root: it is not installed.\n"
+        "       xpov-probe udev-rule | sudo tee /etc/udev/rules.d/%s\n"
+        "       sudo udevadm control --reload-rules && sudo udevadm trigger\n"
+        "     then plug the modules in again.\n",
+        rule);
+  } else {
+    std::printf("  2. The udev rule: installed as %s; it must name vendor %04x\n"
+                "     (compare with: xpov-probe udev-rule).\n",
+                installed.c_str(), OVDEV_VENDOR_ID);
+  }
+  std::printf(
+      "  3. The vendor id setting: this build looks for 0x%04x (the build setting\n"
+      "     XPOV_VENDOR_ID). Modules with another id need a build for it:\n"
+      "       cmake --preset default -DXPOV_VENDOR_ID=0x<id>\n",
+      OVDEV_VENDOR_ID);
+  if (all.empty()) {
+    std::printf("     No HID device of any vendor is visible here.\n");
+  } else {
+    std::printf("     HID devices visible here (vendor:product):");
+    for (const auto& info : all) std::printf(" %04x:%04x", info.vendorId, info.productId);
+    std::printf("\n");
+  }
+  std::printf(
+      "  4. The kernel's messages: run  sudo dmesg | grep -i -e usb -e hid  and plug a module\n"
+      "     in. Look for \"New USB device found, idVendor=%04x\" and a line with \"hidraw\"\n"
+      "     for it. No line at all: the cable or the port. A USB line but no hidraw: the\n"
+      "     kernel has no HID driver for it (hid-generic, CONFIG_HIDRAW).\n",
+      OVDEV_VENDOR_ID);
+}
+
 int List() {
   OVDev_Open(nullptr);
   xpov::device::Layer& layer = xpov::device::TheLayer();
@@ -125,12 +181,13 @@ int List() {
   }
   if (found == 0) {
     std::printf("No Ovrilo modules found (vendor id 0x%04x).\n", OVDEV_VENDOR_ID);
+    PrintNoModuleHints(all);
   } else {
     std::printf("%d module%s.\n", found, found == 1 ? "" : "s");
+    if (strangers > 0)
+      std::printf("%d other HID device%s (other vendor ids) not shown.\n", strangers,
+                  strangers == 1 ? "" : "s");
   }
-  if (strangers > 0)
-    std::printf("%d other HID device%s (other vendor ids) not shown.\n", strangers,
-                strangers == 1 ? "" : "s");
   if (unopened > 0)
     std::printf("Modules that cannot be opened need the udev rule %s: see xpov-probe udev-rule.\n",
                 xpov::probe::kUdevRuleFile);
@@ -221,24 +278,44 @@ int32_t PrintInput(int32_t model, int32_t unit, const void* data) {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+int ConnectedModules() {
+  xpov::device::Layer& layer = xpov::device::TheLayer();
+  std::lock_guard<std::mutex> lock(layer.lifecycle);
+  int n = 0;
+  for (int row = 0; row < kModelCount; ++row)
+    for (int slot = 0; slot < kModels[row].slots; ++slot)
+      if (layer.tables[row][slot].load() != nullptr) ++n;
+  return n;
+}
+
 int Watch(int argc, char** argv) {
   long seconds = -1;
-  if (argc >= 3 && (!ParseInt(argv[2], 10, seconds) || seconds < 0)) {
-    std::fprintf(stderr, "watch: seconds must be a number\n");
+  if (argc > 3 || (argc == 3 && (!ParseInt(argv[2], 10, seconds) || seconds < 0))) {
+    std::fprintf(stderr, "xpov-probe: watch takes one number of seconds, not '%s'\n",
+                 argc == 3 ? argv[2] : "more words");
     return 2;
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   OVDev_Open(nullptr);
   OVDev_SetInputCallback(PrintInput);
+  const int modules = ConnectedModules();
   {
     std::lock_guard<std::mutex> lock(g_printMutex);
-    std::printf("Watching input%s (Ctrl-C ends).\n", seconds >= 0 ? " for a while" : "");
+    std::printf("Waiting for input from %d module%s", modules, modules == 1 ? "" : "s");
+    if (seconds >= 0)
+      std::printf(" for %ld second%s (Ctrl-C ends it sooner).\n", seconds, seconds == 1 ? "" : "s");
+    else
+      std::printf(" until Ctrl-C.\n");
+    if (modules == 0)
+      std::printf("No module is connected now; one plugged in while watching is shown too\n"
+                  "(xpov-probe list says what to check).\n");
     std::fflush(stdout);
   }
   for (long tenths = 0; !g_stop && (seconds < 0 || tenths < seconds * 10); ++tenths)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   OVDev_CloseAll();
+  std::printf("Stopped watching.\n");
   return 0;
 }
 
@@ -345,6 +422,10 @@ int main(int argc, char** argv) {
     if (command == "display") return Display(*m, u, argv[4], argv[5]);
     return Brightness(*m, u, argv[4]);
   }
+  if (command == "leds" || command == "display" || command == "brightness")
+    std::fprintf(stderr, "xpov-probe: wrong number of arguments for %s\n\n", command.c_str());
+  else
+    std::fprintf(stderr, "xpov-probe: unknown command '%s'\n\n", command.c_str());
   Usage(stderr);
   return 2;
 }

@@ -28,6 +28,7 @@ struct StepContext {
   std::ostream* out = nullptr;     // narration (the demo prints it)
   std::string error;               // set by a step that fails: what was expected and seen
   bool fatal = false;              // with error: the rest of the file cannot run
+  bool repeated = false;           // while checking: the step lies in a repeat block
 };
 
 // Returns true when the step held. On false, error says why ("expected X, saw Y").
@@ -37,10 +38,18 @@ struct StepInfo {
   std::string verb;    // e.g. "expect dataref"
   std::string usage;   // e.g. "expect dataref <path> <value> [tolerance]"
   StepFn run;
+  StepFn check;        // may be empty
 };
 
-// Registers a step; call from a static initialiser or from RegisterAllSteps.
-XPSIM_API void RegisterStep(std::string verb, std::string usage, StepFn run);
+// Registers a step; call from a static initialiser or from RegisterAllSteps. The check,
+// when given, looks at the step's words before anything of the file runs (numbers, units
+// of time, unit names, how many words) and, like run, sets ctx.error and returns false
+// when they cannot work; it acts on nothing. A file's steps are checked in order, so a
+// check may follow what the steps before it make (see RegisterCheckStart).
+XPSIM_API void RegisterStep(std::string verb, std::string usage, StepFn run, StepFn check = {});
+// Called before each file's steps are checked: a check that keeps track of earlier steps
+// starts over here.
+XPSIM_API void RegisterCheckStart(std::function<void()> start);
 XPSIM_API const std::vector<StepInfo>& RegisteredSteps();
 
 // Splits one line into words (quotes removed, '#' outside quotes ends the line).
@@ -56,14 +65,14 @@ struct ScenarioStep {
   std::vector<std::string> args;
 };
 
-// Checks a whole scenario text and returns its steps; false on a syntax error, which is
-// printed with path and line. Runs nothing.
+// Checks a whole scenario text and returns its steps; false on syntax errors or steps
+// whose words cannot work, each printed with path and line. Runs nothing.
 XPSIM_API bool ParseScenario(const std::string& path, std::istream& in,
                              std::vector<ScenarioStep>& steps, std::ostream& out);
 
 // Runs a scenario file; prints each failure as "file:line: step: expected ..., saw ...".
-// Returns the number of failed steps, or -1 when the file cannot be read or has a
-// syntax error (also printed with file and line).
+// Returns the number of failed steps, or -1 when the file cannot be read or does not
+// pass the check (every error printed with file and line).
 XPSIM_API int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate);
 
 // What every scenario file starts with (the runner's --profile and --version); a
