@@ -5,6 +5,7 @@
 
 #include "base/guard.h"
 #include "bindings/catalogue.h"
+#include "bindings/radio_families.h"
 #include "controllers/collections.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
@@ -63,7 +64,7 @@ bool ReadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
     a.key = k.key;
     a.functionId = ReadFunction(keys, k.key, value, k.defaultValue);
     a.targetUnit = k.radio == RadioTargetRule::ParsedSelf ? unitIndex : -1;
-    a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? 2 : -1;
+    a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? RadioModelOf(modelCode) : -1;
     if (k.radio != RadioTargetRule::None) ParseRadioTarget(value, &a.targetModel, &a.targetUnit);
   }
   for (int i = 0; i < row->numberCount && i < kMaxNumberKeys; ++i) {
