@@ -66,7 +66,20 @@ class DatarefCondition {
   uint8_t valueType_ = 0;
 };
 
-enum class SwitchBindingKind : int { None = 0, RadioSelect = 1, CommandOrKey = 2, DatarefSet = 3 };
+enum class SwitchBindingKind : int {
+  None = 0,
+  RadioSelect = 1,
+  CommandOrKey = 2,
+  DatarefSet = 3,
+  NamedCommand = 4,
+};
+
+// What a two-position switch does with a named-command binding.
+enum class SwitchCommandUse : uint8_t {
+  Once,   // runs the position's command once at each change (the "on" one, or "off")
+  Hold,   // holds the "on" command down while it is on
+  Write,  // writes its condition's on or off value instead of running a command
+};
 
 // What a control reports: a push button Toggle when pressed and Release when let go, a
 // two-position switch On or Off.
@@ -92,10 +105,15 @@ class SwitchBinding {
   void bindDatarefPair(int functionId, float onValue1, float compareMode1,
                        const char* datarefPath1, float onValue2, float compareMode2,
                        const char* datarefPath2);
-  // For a command or key binding: its LED is read from one condition (offset 0, count 1)
-  // instead of following the presses.
+  // A push button holds `on` down while pressed (XPLMCommandBegin to XPLMCommandEnd); a
+  // switch uses it (and `off`) as `use` says. Null commands do nothing. The state is 1
+  // while held or on, unless readStateFrom gives the LED a condition.
+  void bindNamedCommand(int functionId, XPLMCommandRef on, XPLMCommandRef off,
+                        SwitchCommandUse use);
+  // For a command or key binding: its LED is read from one condition instead of following
+  // the presses; a named-command switch with SwitchCommandUse::Write writes it.
   void readStateFrom(float onValue, float offValue, float compareMode, const char* datarefPath,
-                     DatarefValueType valueType);
+                     DatarefValueType valueType, int offset = 0, int count = 1);
 
   // Brings the state in line with the simulator (or the radio unit).
   void refreshState() {
@@ -134,6 +152,8 @@ class SwitchBinding {
   SwitchBindingKind kind() const { return kind_; }
   bool enabled() const { return enabled_; }
   bool hold() const { return hold_; }
+  XPLMCommandRef namedCommand(int position) const { return named_[position != 0 ? 1 : 0]; }
+  SwitchCommandUse switchUse() const { return switchUse_; }
   bool actOnRelease() const { return actOnRelease_; }
   bool stateFromConditions() const { return stateFromConditions_; }
   int conditionCount() const { return conditionCount_; }
@@ -142,6 +162,9 @@ class SwitchBinding {
  private:
   void refreshOther();
   void start(int functionId, SwitchBindingKind kind);
+  void actNamed(SwitchAction action);
+  // What pressHeld and releaseHeld press: a named command or a command button id.
+  uintptr_t heldKey() const;
   void pressHeld();
   void releaseHeld();
   bool heldElsewhereReleased() const;
@@ -171,6 +194,8 @@ class SwitchBinding {
   unsigned heldEpoch_ = 0;     // ReleaseAllHeldCommands generation of that press
   int keys_[2] = {};
   int commands_[2] = {};
+  XPLMCommandRef named_[2] = {};  // NamedCommand: [1] pressed or on, [0] off
+  SwitchCommandUse switchUse_ = SwitchCommandUse::Once;
 };
 
 // Lets go of every command a binding holds down (engine starters) and makes those bindings
