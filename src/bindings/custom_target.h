@@ -28,7 +28,8 @@ namespace xpov {
 
 // Values are at most this long (the settings store's limit); a longer text was cut.
 constexpr int kCustomValueMax = 98;
-constexpr int kCustomNameSize = kCustomValueMax + 1;
+// One more than a value holds, so that a cut value is seen as too long.
+constexpr int kCustomNameSize = kCustomValueMax + 2;
 constexpr int kCustomErrorSize = 96;
 constexpr int kCustomMaxIndex = 9999;
 

@@ -72,6 +72,7 @@ void DatarefCondition::bind(float onValue, float offValue, float compareMode,
                             int count) {
   onValue_ = onValue;
   offValue_ = offValue;
+  testValue_ = onValue;
   compare_ = Compare::Never;
   valueType_ = static_cast<uint8_t>(valueType);
   offset_ = static_cast<int16_t>(std::clamp(offset, -0x8000, 0x7FFF));

@@ -30,6 +30,13 @@ class DatarefCondition {
     return state;
   }
 
+  // Tests against value instead of onValue from now on: above (value > it) or equal.
+  // Inert conditions stay inert.
+  void testAgainst(float value, bool above) {
+    testValue_ = value;
+    if (compare_ != Compare::Never) compare_ = above ? Compare::Above : Compare::Equal;
+  }
+
   // Writes onValue while the state is 1, else offValue (to every element of a slice).
   void apply();
 
@@ -41,6 +48,8 @@ class DatarefCondition {
   int offset() const { return offset_; }
   int count() const { return count_; }
   float onValue() const { return onValue_; }
+  // What a test compares with: onValue unless testAgainst said otherwise.
+  float testValue() const { return testValue_; }
   float offValue() const { return offValue_; }
   const SourceLink& source() const { return source_; }
   // "On" while above onValue; false for "on" while equal, and for inert conditions.
@@ -54,12 +63,13 @@ class DatarefCondition {
   int testSlow();
   bool holds(double value) const {
     const float v = static_cast<float>(value);
-    return compare_ == Compare::Above ? v > onValue_ : v == onValue_;
+    return compare_ == Compare::Above ? v > testValue_ : v == testValue_;
   }
 
   SourceLink source_;
   float onValue_ = 0.0f;
   float offValue_ = 0.0f;
+  float testValue_ = 0.0f;
   Compare compare_ = Compare::Never;
   int16_t offset_ = 0;
   uint8_t count_ = 1;
@@ -136,6 +146,9 @@ class SwitchBinding {
 
   int state() const { return state_; }
   int functionId() const { return functionId_; }
+
+  // The first condition, for a builder that changes what it tests.
+  DatarefCondition& firstCondition() { return conditions_[0]; }
 
   // The one condition a refresh tests, or null when the state comes from elsewhere or from
   // two conditions.

@@ -45,6 +45,11 @@ bool ReadUnitConfiguration(int modelCode, int unitIndex, UnitConfiguration* out)
     a.targetUnit = k.radio == RadioTargetRule::ParsedSelf ? unitIndex : -1;
     a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? 2 : -1;
     if (k.radio != RadioTargetRule::None) ParseRadioTarget(value, &a.targetModel, &a.targetUnit);
+    // Custom targets before the catalogue: their names may hold a catalogue alias.
+    if (isCustomValue(value)) {
+      a.functionId = NADA;
+      snprintf(a.custom, sizeof a.custom, "%s", value);
+    }
   }
   char section[32];
   UnitSectionName(modelCode, unitIndex, section, sizeof section);
@@ -67,7 +72,9 @@ void LoadUnitConfiguration(int modelCode, int unitIndex) {
 
 namespace {
 
-void LoadUnits(bool onlyNew) {
+enum class Which { All, New, Custom };
+
+void LoadUnits(Which which) {
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
   for (int rank = 1; rank <= count; ++rank) {
@@ -76,7 +83,8 @@ void LoadUnits(bool onlyNew) {
       const int n = ControllerCount(rows[r].code);
       for (int unit = 0; unit < n; ++unit) {
         const ModuleController* c = FindController(rows[r].code, unit);
-        if (onlyNew && (c == nullptr || c->configured())) continue;
+        if (which == Which::New && (c == nullptr || c->configured())) continue;
+        if (which == Which::Custom && (c == nullptr || !c->hasCustomTargets())) continue;
         // A unit whose section cannot be applied stays as it was; the others still load.
         Guarded("loading a unit's settings", [&] { LoadUnitConfiguration(rows[r].code, unit); });
       }
@@ -86,8 +94,10 @@ void LoadUnits(bool onlyNew) {
 
 }  // namespace
 
-void LoadAllUnits() { LoadUnits(false); }
+void LoadAllUnits() { LoadUnits(Which::All); }
 
-void LoadNewUnits() { LoadUnits(true); }
+void LoadNewUnits() { LoadUnits(Which::New); }
+
+void LoadCustomUnits() { LoadUnits(Which::Custom); }
 
 }  // namespace xpov
