@@ -29,8 +29,9 @@ void litAtLeast(DatarefCondition& c, float value) {
 bool bindCommandSwitch(const CustomTarget& t, CustomControl control, SwitchBinding* b,
                        char* why) {
   XPLMCommandRef on = findCommand(t.target, why);
+  if (on == nullptr) return false;
   XPLMCommandRef off = t.second.given() ? findCommand(t.second, why) : nullptr;
-  if (on == nullptr || (t.second.given() && off == nullptr)) return false;
+  if (t.second.given() && off == nullptr) return false;
   CustomDataref led{};
   if (t.led.given() && !resolveCustomDataref(t.led, false, &led, why)) return false;
   const bool once = control == CustomControl::Switch && off != nullptr;
