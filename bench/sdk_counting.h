@@ -10,8 +10,6 @@
 // forwarders first, and they hand on to the simulated X-Plane.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "sdk/xplm.h"
+#include "xpsim/host_function.h"
 
 namespace xpov::bench {
 inline std::atomic<long> gHostReads{0};     // GetData*, FindDataRef, GetDataRefTypes
@@ -57,11 +56,6 @@ struct InHost {
   InHost() { ++tInHost; }
   ~InHost() { --tInHost; }
 };
-
-template <typename F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
 }  // namespace xpov::bench
 
 // The replaced operators pair malloc with free; GCC cannot see that once they inline.
@@ -82,7 +76,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 // log: (function, target, offset, count, noBuffer) of the call as written down.
 #define XPOV_FORWARD(counter, log, ret, name, params, args)               \
   extern "C" ret name params {                                            \
-    static auto real = xpov::bench::Next<ret(*) params>(#name);           \
+    static auto real = xpsim::HostFunction<ret(*) params>(#name);      \
     xpov::bench::Count(xpov::bench::counter);                             \
     if (xpov::bench::gCallLog) xpov::bench::LogCall log;                  \
     xpov::bench::InHost scope;                                            \

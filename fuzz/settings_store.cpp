@@ -7,7 +7,8 @@
 // short lines, no key text inside comments or values). Bit 1 leaves a killed write's
 // temporary behind, bit 2 (raw) starts without a file.
 //
-// Always checked: reads end inside the caller's buffer and leave the file alone; no
+// Always checked: reads end inside the caller's buffer, leave the file alone and find what
+// a plain scan by the line rules finds (the section read's index against the rules); no
 // temporary survives a write (a removal with nothing to remove may leave a killed write's
 // one); a removal never creates the file; without a file every read gives the default,
 // whatever temporary lies there. On structured files also: a written value reads back, a
@@ -15,6 +16,7 @@
 // sections keep their bytes, and writing or removing the same again changes nothing.
 // XPOV_FUZZ_STORE_STRICT=1 asks the same reads of raw files (the hand-edited-file rules:
 // lines of any length, any byte kept, keys matched whole).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,9 +70,48 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// As saved a while ago: a file changed a moment ago makes a write wait for it to be still.
 void Put(const std::string& path, const std::optional<std::string>& content) {
   unlink(path.c_str());
-  if (content) std::ofstream(path, std::ios::binary) << *content;
+  if (!content) return;
+  std::ofstream(path, std::ios::binary) << *content;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// The line rules restated the plain way, one scan per key, for the section read's index:
+// past a leading byte-order mark, lines up to the first header of the section, then its
+// lines up to the next line beginning (after blanks) with '['.
+std::optional<std::string> ScanFor(std::string file, const std::string& section, const std::string& key) {
+  if (file.rfind("\xEF\xBB\xBF", 0) == 0) file.erase(0, 3);
+  auto skip = [](std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    return t;
+  };
+  bool in = false;
+  std::string_view rest = file;
+  while (!rest.empty()) {
+    const size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view t = skip(line);
+    if (!in) {
+      if (t.substr(0, section.size() + 2) != "[" + section + "]") continue;
+      const std::string_view after = skip(t.substr(section.size() + 2));
+      in = after.empty() || after.front() == ';';
+      continue;
+    }
+    if (!t.empty() && (t.front() == ';' || t.front() == '#')) continue;
+    if (!t.empty() && t.front() == '[') break;
+    if (t.substr(0, key.size()) != key) continue;
+    t = skip(t.substr(key.size()));
+    if (t.empty() || t.front() != '=') continue;
+    t = skip(t.substr(1));
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return std::string(t.substr(0, t.find('\0')).substr(0, kSettingValueSize - 1));
+  }
+  return std::nullopt;
 }
 
 std::string Read(const std::string& section, const std::string& key) {
@@ -80,6 +122,11 @@ std::string Read(const std::string& section, const std::string& key) {
   const size_t len = strnlen(value.data(), value.size());
   FUZZ_CHECK(len < value.size(), "value of %s/%s not ended", section.c_str(), key.c_str());
   FUZZ_CHECK(Slurp(gPath) == before, "reading %s/%s changed the file", section.c_str(), key.c_str());
+  // The section read (one scan, an index of every section) finds what a plain scan finds.
+  const std::optional<std::string> scanned = before ? ScanFor(*before, section, key) : std::nullopt;
+  FUZZ_CHECK(std::string(value.data(), len) == (scanned ? *scanned : kDefault),
+             "%s/%s reads \"%s\", a plain scan finds \"%s\"", section.c_str(), key.c_str(),
+             value.data(), scanned ? scanned->c_str() : kDefault);
   return std::string(value.data(), len);
 }
 

@@ -3,24 +3,18 @@
 // Include it in one source file of a test program only.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <atomic>
 
 #include "sdk/xplm.h"
+#include "xpsim/host_function.h"
 
 namespace xpov::testing {
 inline std::atomic<long> gHostReads{0};
-
-template <typename F>
-F NextSymbol(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
 }  // namespace xpov::testing
 
 #define XPOV_COUNT_READ(ret, name, params, args)                                \
   extern "C" ret name params {                                                 \
-    static auto real = xpov::testing::NextSymbol<ret(*) params>(#name);        \
+    static auto real = xpsim::HostFunction<ret(*) params>(#name);         \
     xpov::testing::gHostReads.fetch_add(1, std::memory_order_relaxed);         \
     return real args;                                                          \
   }

@@ -1,9 +1,8 @@
 // Scenario steps about what the process holds: its threads and open file descriptors, so
 // that a soak can show that units coming and going leave nothing behind.
-#include <dirent.h>
-
 #include <string>
 
+#include "os.h"
 #include "xpsim/scenario.h"
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
@@ -11,19 +10,8 @@
 namespace xpsim {
 namespace {
 
-// Entries of a /proc/self folder, without "." and "..".
-int CountEntries(const char* folder, bool ownDescriptor) {
-  DIR* dir = opendir(folder);
-  if (dir == nullptr) return -1;
-  int n = 0;
-  while (const dirent* e = readdir(dir))
-    if (e->d_name[0] != '.') ++n;
-  closedir(dir);
-  return ownDescriptor ? n - 1 : n;  // the descriptor opendir itself held
-}
-
-int CountThreads() { return CountEntries("/proc/self/task", false); }
-int CountFds() { return CountEntries("/proc/self/fd", true); }
+using detail::CountThreads;
+int CountFds() { return detail::CountDescriptors(); }
 
 struct Baseline {
   std::string file;  // a baseline holds for the rest of its scenario file only

@@ -1,13 +1,12 @@
-// Loading XPOV.xpl as X-Plane does: installed under Resources/plugins, dlopen, the five
-// entry points called in X-Plane's order, and cleaning up what the plugin left behind
-// when it is unloaded (its code is gone after dlclose).
-#include <dlfcn.h>
-
+// Loading XPOV.xpl as X-Plane does: installed under Resources/plugins, dlopen (LoadLibrary
+// on Windows), the five entry points called in X-Plane's order, and cleaning up what the
+// plugin left behind when it is unloaded (its code is gone after dlclose).
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
 
+#include "os.h"
 #include "state.h"
 
 namespace fs = std::filesystem;
@@ -97,7 +96,7 @@ bool LoadPlugin(const std::string& xplPath, std::string& error) {
     error = "no plugin file " + xplPath;
     return false;
   }
-  const std::string dir = PluginsPath() + "XPOV/lin_x64/";
+  const std::string dir = PluginsPath() + "XPOV/" + kPluginPlatformFolder + "/";
   const std::string dest = dir + "XPOV.xpl";
   // Copy beside it and rename over it: a plugin file still mapped keeps its own inode.
   fs::create_directories(dir, ec);
@@ -108,13 +107,9 @@ bool LoadPlugin(const std::string& xplPath, std::string& error) {
     return false;
   }
   std::string loadFrom = dest;
-  dlerror();
-  int flags = RTLD_NOW | RTLD_LOCAL;
 #if defined(__SANITIZE_ADDRESS__)
-  // Keep the code mapped after dlclose: the leak checker must still see what the plugin's
-  // statics point to, and name the plugin's frames in its reports. A second load from
-  // the same folder then needs a name of its own, or dlopen hands back the old instance.
-  flags |= RTLD_NODELETE;
+  // The code stays mapped after dlclose under the leak checker (OpenLibrary). A second load
+  // from the same folder then needs a name of its own, or dlopen hands back the old instance.
   static std::set<std::string> mapped;
   if (!mapped.insert(dest).second) {
     loadFrom = dir + "XPOV-" + std::to_string(mapped.size()) + ".xpl";
@@ -122,12 +117,12 @@ bool LoadPlugin(const std::string& xplPath, std::string& error) {
     mapped.insert(loadFrom);
   }
 #endif
-  void* handle = dlopen(loadFrom.c_str(), flags);
+  std::string why;
+  void* handle = OpenLibrary(loadFrom, why);
   if (!handle) {
-    const char* why = dlerror();
-    error = "cannot load " + dest + ": " + (why ? why : "unknown error");
-    // X-Plane's own line; dlerror's text starts with the file.
-    AppendLog(std::string("dlerror:") + (why ? why : dest + ": unknown error") + "\n");
+    error = "cannot load " + dest + ": " + why;
+    // X-Plane's own line; the loader's text starts with the file.
+    AppendLog("dlerror:" + why + "\n");
     return false;
   }
   Loaded& p = P();
@@ -142,12 +137,10 @@ bool LoadPlugin(const std::string& xplPath, std::string& error) {
       {"XPluginReceiveMessage", reinterpret_cast<void**>(&p.message)},
   };
   for (const Entry& e : entries) {
-    dlerror();
-    *e.slot = dlsym(handle, e.name);
+    *e.slot = LibrarySymbol(handle, e.name);
     if (!*e.slot) {
-      const char* why = dlerror();
-      error = dest + " lacks the entry point " + e.name + ": " + (why ? why : "null symbol");
-      dlclose(handle);
+      error = dest + " lacks the entry point " + e.name;
+      CloseLibrary(handle);
       p.start = nullptr;
       p.stop = p.disable = nullptr;
       p.enable = nullptr;
@@ -220,7 +213,7 @@ void UnloadPlugin() {
   if (p.state == PluginState::None) return;
   StopPlugin();
   PurgePlugin();
-  dlclose(p.handle);
+  CloseLibrary(p.handle);
   p.handle = nullptr;
   p.start = nullptr;
   p.stop = p.disable = nullptr;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "os.h"
 #include "state.h"
 
 namespace fs = std::filesystem;
@@ -99,17 +100,10 @@ void RemoveRoots() {
 }
 
 std::string MakeRoot() {
-  // The plugin gets the root in a 512-byte buffer: keep it well inside that.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp && *tmp && std::strlen(tmp) < 256 ? tmp : "/tmp";
-  std::string pattern = base + "/xpsim-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) throw std::runtime_error("cannot create a temporary X-Plane root");
-  std::string root = buf.data();
+  std::string root = MakeTemporaryFolder();
   fs::create_directories(root + "/Resources/plugins");
   RootsToRemove().push_back(root);
-  return root + "/";
+  return root + kDirectorySeparator;
 }
 
 struct Hook {
@@ -366,7 +360,7 @@ void XPLMGetSystemPath(char* outSystemPath) {
   outSystemPath[n] = '\0';
 }
 
-const char* XPLMGetDirectorySeparator(void) { return "/"; }
+const char* XPLMGetDirectorySeparator(void) { return kDirectorySeparator; }
 
 void XPLMGetVersions(int* outXPlaneVersion, int* outXPLMVersion,
                      XPLMHostApplicationID* outHostID) {

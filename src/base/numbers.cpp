@@ -1,37 +1,10 @@
 #include "base/numbers.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+
+#include "base/os/c_numbers.h"
 
 namespace xpov {
-namespace {
-
-// The "C" locale as an object of its own, so parsing never looks at the process locale.
-locale_t CLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return c;
-}
-
-// Makes this thread use the "C" locale while it lives (another plugin may have set
-// LC_NUMERIC for the process); without a locale object it changes nothing.
-class InCLocale {
- public:
-  InCLocale() : old_(CLocale() ? uselocale(CLocale()) : locale_t{}) {}
-  ~InCLocale() {
-    if (old_) uselocale(old_);
-  }
-  InCLocale(const InCLocale&) = delete;
-  InCLocale& operator=(const InCLocale&) = delete;
-
- private:
-  locale_t old_;
-};
-
-}  // namespace
 
 int ParseLeadingInt(const char* text) {
   if (text == nullptr) return 0;
@@ -50,9 +23,7 @@ int ParseLeadingInt(const char* text) {
 
 double ParseLeadingDouble(const char* text) {
   if (text == nullptr) return 0.0;
-  if (const locale_t c = CLocale()) return strtod_l(text, nullptr, c);
-  InCLocale scope;  // never on glibc, whose "C" locale object always exists
-  return strtod(text, nullptr);
+  return os::StrtodC(text);
 }
 
 float ParseLeadingDecimal(const char* text) {
@@ -70,11 +41,7 @@ void FormatFixed(double value, int width, int precision, char* out, size_t size)
   // DBL_MAX has 309 digits before the point. The C library's digits are exact; only
   // the point depends on the locale, so this thread prints in the "C" one.
   char digits[340];
-  int n = 0;
-  {
-    InCLocale scope;
-    n = snprintf(digits, sizeof digits, "%.*f", precision, value);
-  }
+  const int n = os::PrintFixedC(digits, sizeof digits, precision, value);
   const size_t length = n > 0 && static_cast<size_t>(n) < sizeof digits ? static_cast<size_t>(n) : 0;
   const size_t pad = width > 0 && static_cast<size_t>(width) > length ? width - length : 0;
   size_t used = 0;

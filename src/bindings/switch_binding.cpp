@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numbers.h"
+#include "bindings/radio_families.h"
 #include "bindings/radio_select.h"
 
 namespace xpov {
@@ -48,7 +49,11 @@ void releaseCommand(uintptr_t command, bool named) {
     XPLMCommandButtonRelease(static_cast<int>(command));
 }
 
-constexpr int kRadioModelRdu = 2;
+// Units of the family show active and standby together (the OV-RDU).
+bool ShowsDual(int radioModel) {
+  const RadioFamily* family = FindRadioFamily(radioModel);
+  return family != nullptr && family->display == RadioDisplay::Dual;
+}
 
 // OV-RDU exchange of COM1/COM2 (or NAV1/NAV2) keeping active, standby or dual.
 int counterpart(int target, int cur) {
@@ -241,9 +246,10 @@ void SwitchBinding::refreshOther() {
   if (kind_ == SwitchBindingKind::RadioSelect) {
     int cur = CurrentRadioFunction(radioModel_, radioUnit_);
     if (cur < 0) return;
-    if (radioModel_ == kRadioModelRdu && targetFunction_ == NAV1_NAV2_TOGGLE)
+    const bool dual = ShowsDual(radioModel_);
+    if (dual && targetFunction_ == NAV1_NAV2_TOGGLE)
       state_ = (cur >= NAV2_ACTIVE && cur <= NAV2_DUAL) ? 1 : 0;
-    else if (radioModel_ == kRadioModelRdu && targetFunction_ == COM1_COM2_TOGGLE)
+    else if (dual && targetFunction_ == COM1_COM2_TOGGLE)
       state_ = (cur >= COM2_ACTIVE && cur <= COM2_DUAL) ? 1 : 0;
     else
       state_ = cur == targetFunction_ ? 1 : 0;
@@ -266,7 +272,7 @@ void SwitchBinding::act(SwitchAction action) {
     int cur = CurrentRadioFunction(radioModel_, radioUnit_);
     if (cur < 0) return;
     int select = targetFunction_;
-    if (radioModel_ == kRadioModelRdu &&
+    if (ShowsDual(radioModel_) &&
         (targetFunction_ == COM1_COM2_TOGGLE || targetFunction_ == NAV1_NAV2_TOGGLE))
       select = counterpart(targetFunction_, cur);
     SelectRadioFunction(radioModel_, radioUnit_, select);

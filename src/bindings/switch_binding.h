@@ -102,7 +102,7 @@ class SwitchBinding {
 
   // Builders (the binding factory's). Each starts from a cleared binding and, except
   // bindHeldCommand, reads the LED state at once.
-  // radioModel: 0 OV-R1, 1 OV-R8, 2 OV-RDU.
+  // radioModel: the RadioModel numbering (bindings/radio_families.h).
   void bindRadioSelect(int functionId, int unit, int radioModel);
   void bindKeyOrCommand(int functionId, bool useCommands, int id, bool actOnRelease);
   void bindKeyOrCommandPair(int functionId, bool useCommands, int id0, int id1,

@@ -42,16 +42,7 @@ int16_t ReadI16(const uint8_t* p) {
 
 // ---- Shared by the three panels --------------------------------------------------
 
-void LedPanelController::Attach(uint16_t unitIndex) {
-  ModuleController::Attach(unitIndex);
-  ReadInputState();
-}
-
-void LedPanelController::ReadInputState() {
-  // Under the input lock, so a report decoded meanwhile is compared either with the old
-  // state or with the new one, never with a mix. The device layer calls the callback
-  // after it has let go of its own unit lock, so taking that one inside is safe.
-  std::lock_guard<std::mutex> guard(inputLock_);
+void LedPanelController::readRestingState() {
   uint8_t bits = bits_;
   readBits(bits);
   bits_ = bits;

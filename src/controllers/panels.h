@@ -29,8 +29,6 @@ inline uint8_t BindingLedMask(const SwitchBinding* bindings, int count) {
 class LedPanelController : public ModuleController {
  public:
   using ModuleController::ModuleController;
-  void Attach(uint16_t unitIndex) override;
-  void ReadInputState() override;
   void Refresh() override;
   int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
   void Blank() override;
@@ -42,6 +40,7 @@ class LedPanelController : public ModuleController {
   uint8_t ledBits() const { return ledBits_; }
 
  protected:
+  void readRestingState() override;
   // Reads the unit's present bits into bits (left as they are when it cannot).
   virtual void readBits(uint8_t& bits) = 0;
   virtual void sendLeds(uint8_t mask) = 0;

@@ -5,6 +5,7 @@
 
 #include "base/guard.h"
 #include "bindings/catalogue.h"
+#include "bindings/radio_families.h"
 #include "controllers/collections.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
@@ -19,6 +20,16 @@ float UnitConfiguration::Number(const char* name) const {
   return 0.0f;
 }
 
+namespace {
+
+int ReadFunction(const SettingsFile::Section& section, char key, char* valueOut,
+                 const char* defaultValue) {
+  ReadFunctionKey(section, key, valueOut, defaultValue);
+  return lookupFunctionId(valueOut);
+}
+
+}  // namespace
+
 int ReadUnitFunction(int unitIndex, int modelCode, char key, char* valueOut,
                      const char* defaultValue) {
   char section[32];
@@ -26,24 +37,34 @@ int ReadUnitFunction(int unitIndex, int modelCode, char key, char* valueOut,
     snprintf(valueOut, kSettingValueSize, "%s", defaultValue);
     return lookupFunctionId(valueOut);
   }
-  ReadFunctionKey(section, key, valueOut, defaultValue);
-  return lookupFunctionId(valueOut);
+  const SettingsFile file(kSettingsFile);
+  return ReadFunction(file.Find(section), key, valueOut, defaultValue);
 }
 
 bool ReadUnitConfiguration(int modelCode, int unitIndex, UnitConfiguration* out) {
+  if (FindControllerModel(modelCode) == nullptr) return false;
+  const SettingsFile file(kSettingsFile);
+  return ReadUnitConfiguration(file, modelCode, unitIndex, out);
+}
+
+bool ReadUnitConfiguration(const SettingsFile& file, int modelCode, int unitIndex,
+                           UnitConfiguration* out) {
   const ControllerModel* row = FindControllerModel(modelCode);
   if (row == nullptr) return false;
   *out = UnitConfiguration{};
   out->modelCode = modelCode;
   out->unitIndex = unitIndex;
+  char section[32];
+  UnitSectionName(modelCode, unitIndex, section, sizeof section);
+  const SettingsFile::Section keys = file.Find(section);
   char value[kSettingValueSize];
   for (int i = 0; i < row->keyCount && i < kMaxUnitKeys; ++i) {
     const UnitKey& k = row->keys[i];
     UnitAssignment& a = out->assignments[out->assignmentCount++];
     a.key = k.key;
-    a.functionId = ReadUnitFunction(unitIndex, modelCode, k.key, value, k.defaultValue);
+    a.functionId = ReadFunction(keys, k.key, value, k.defaultValue);
     a.targetUnit = k.radio == RadioTargetRule::ParsedSelf ? unitIndex : -1;
-    a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? 2 : -1;
+    a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? RadioModelOf(modelCode) : -1;
     if (k.radio != RadioTargetRule::None) ParseRadioTarget(value, &a.targetModel, &a.targetUnit);
     // Custom targets before the catalogue: their names may hold a catalogue alias.
     if (isCustomValue(value)) {
@@ -51,21 +72,25 @@ bool ReadUnitConfiguration(int modelCode, int unitIndex, UnitConfiguration* out)
       snprintf(a.custom, sizeof a.custom, "%s", value);
     }
   }
-  char section[32];
-  UnitSectionName(modelCode, unitIndex, section, sizeof section);
   for (int i = 0; i < row->numberCount && i < kMaxNumberKeys; ++i) {
     const NumberKey& n = row->numbers[i];
     out->numbers[out->numberCount++] =
-        ReadNumberKey(section, n.name, n.defaultValue, n.whole, n.min, n.max);
+        ReadNumberKey(keys, n.name, n.defaultValue, n.whole, n.min, n.max);
   }
   return true;
 }
 
 void LoadUnitConfiguration(int modelCode, int unitIndex) {
+  if (FindController(modelCode, unitIndex) == nullptr) return;
+  const SettingsFile file(kSettingsFile);
+  LoadUnitConfiguration(file, modelCode, unitIndex);
+}
+
+void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitIndex) {
   ModuleController* controller = FindController(modelCode, unitIndex);
   if (controller == nullptr) return;
   UnitConfiguration config;
-  if (!ReadUnitConfiguration(modelCode, unitIndex, &config)) return;
+  if (!ReadUnitConfiguration(file, modelCode, unitIndex, &config)) return;
   controller->Configure(config);
   controller->markConfigured();
 }
@@ -74,7 +99,9 @@ namespace {
 
 enum class Which { All, New, Custom };
 
+// The file is read once for all of them.
 void LoadUnits(Which which) {
+  const SettingsFile file(kSettingsFile);
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
   for (int rank = 1; rank <= count; ++rank) {
@@ -86,7 +113,8 @@ void LoadUnits(Which which) {
         if (which == Which::New && (c == nullptr || c->configured())) continue;
         if (which == Which::Custom && (c == nullptr || !c->hasCustomTargets())) continue;
         // A unit whose section cannot be applied stays as it was; the others still load.
-        Guarded("loading a unit's settings", [&] { LoadUnitConfiguration(rows[r].code, unit); });
+        Guarded("loading a unit's settings",
+                [&] { LoadUnitConfiguration(file, rows[r].code, unit); });
       }
     }
   }

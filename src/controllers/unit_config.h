@@ -3,6 +3,7 @@
 
 #include "bindings/custom_target.h"
 #include "controllers/model_table.h"
+#include "settings/store.h"
 
 namespace xpov {
 
@@ -32,16 +33,20 @@ struct UnitConfiguration {
 int ReadUnitFunction(int unitIndex, int modelCode, char key, char* valueOut,
                      const char* defaultValue);
 
-// Reads every key of the unit's section, in order, one settings read per key. False for
-// codes without a controller.
+// Reads every key of the unit's section, in order, from one read of the file (one trace
+// line per key). False for codes without a controller.
 bool ReadUnitConfiguration(int modelCode, int unitIndex, UnitConfiguration* out);
+bool ReadUnitConfiguration(const SettingsFile& file, int modelCode, int unitIndex,
+                           UnitConfiguration* out);
 
-// Configures one controller from its section (its Configure step). Codes outside 1 to 9
-// and units without a controller do nothing.
+// Configures one controller from its section (its Configure step), reading the file once
+// (or taking a read already made). Codes outside 1 to 9 and units without a controller do
+// nothing.
 void LoadUnitConfiguration(int modelCode, int unitIndex);
+void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitIndex);
 
 // Every unit of every model, in the table's load order: radios first, panels after,
-// levers last.
+// levers last; the file is read once for all.
 void LoadAllUnits();
 // The same for the units never configured yet (plugged in while the plugin was disabled).
 void LoadNewUnits();

@@ -13,7 +13,7 @@
 #include "controllers/event_queue.h"
 #include "controllers/gear_throttle.h"
 #include "controllers/unit_config.h"
-#include "device/hid/hidraw.h"
+#include "device/hid/backend_select.h"
 #include "device/ovdev.h"
 #include "plugin/frame_loop.h"
 #include "plugin/overlay.h"
@@ -63,7 +63,7 @@ void Start(char* outName, char* outSig, char* outDesc) {
 void Enable() {
   ShellState& s = Shell();
   // Device messages (a module without access rights, say) go to Log.txt, not stderr.
-  hid::SetHidrawLog(QueueLogLine);
+  hid::SetBackendLog(QueueLogLine);
   OVDev_Open(s.moduleInstance);
   FlushQueuedLog();
   BuildControllers();

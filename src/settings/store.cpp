@@ -1,16 +1,16 @@
 #include "settings/store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include "base/guard.h"
 #include "base/log.h"
+#include "base/os/file.h"
 #include "sdk/xplm.h"
 
 namespace xpov {
@@ -114,103 +114,41 @@ std::optional<std::string_view> KeyValue(std::string_view text, std::string_view
 
 // ---- Files -----------------------------------------------------------------------------------
 
-// The whole file. False when it cannot be opened or read; errno tells why. Only regular
-// files count: a FIFO or device placed there would block or never end.
-bool ReadWholeFile(const std::string& path, std::string* out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const int e = errno;
-    close(fd);
-    errno = e;
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
-  out->clear();
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      out->append(buffer, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int e = errno;
-      close(fd);
-      errno = e;
-      return false;
-    }
-  }
-  close(fd);
-  return true;
+// Editors on some systems put one in front of the first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  return text;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+// How long a writer waits for another writer of the file to finish.
+constexpr int kLockWaitMs = 2000;
+// A file another program changed less than this long ago may still be in the middle of
+// being rewritten in place (a copy over it empties it first): its writer is given the time.
+constexpr int64_t kStillNs = 50'000'000;
+constexpr auto kStillWaitLimit = std::chrono::seconds(1);
+// Reads again when another program changed the file between read and rename.
+constexpr int kWriteAttempts = 4;
+
+// The file as this process last left it: no other writer since, when it is still so.
+os::FileStamp gOwnStamp;
+
+// The last read failure logged, so that one state of the file is logged once.
+std::string gReportedReadProblem;
+
+void ReportReadProblem(const std::string& line) {
+  if (line == gReportedReadProblem) return;
+  gReportedReadProblem = line;
+  if (!line.empty()) LogLine(line.c_str(), false);
 }
 
-// Where a chain of symbolic links at path ends (path itself when it is no link), so the
-// file is replaced behind the link and the link stays.
-bool FollowLinks(std::string path, std::string* out) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      *out = path;
-      return true;
-    }
-    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
-    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) return false;
-    if (static_cast<size_t>(n) >= target.size()) {  // grew meanwhile: read it again
-      continue;
-    }
-    target.resize(static_cast<size_t>(n));
-    if (target.empty()) {
-      errno = ENOENT;
-      return false;
-    }
-    if (target.front() != '/') {
-      const size_t slash = path.rfind('/');
-      target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
-    }
-    path = std::move(target);
-  }
-  errno = ELOOP;
-  return false;
-}
-
-// Makes the rename itself last: a crash of the machine after it keeps the new name.
-void SyncFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-void LogWriteFailure(const std::string& path, const char* why) {
-  const std::string line = std::string("XPOV: settings not saved (") + why + "): " + path;
+void LogWriteFailure(const std::string& path, const std::string& why) {
+  const std::string line = "XPOV: settings not saved (" + why + "): " + path;
   LogLine(line.c_str(), false);
 }
 
-void LogStepFailure(const std::string& path, const char* step) {
-  LogWriteFailure(path, (std::string(step) + " failed: " + strerror(errno)).c_str());
-}
+std::string StepFailure(const os::FileError& e) { return e.step + " failed: " + e.reason; }
 
 // ---- Reading and rewriting -------------------------------------------------------------------
 
@@ -221,32 +159,43 @@ void CopyValue(char* out, std::string_view text) {
   out[n] = '\0';
 }
 
-// The first line setting key in the first section named section.
-std::optional<std::string_view> FindValue(std::string_view file, std::string_view section,
-                                          std::string_view key) {
-  Lines lines(file);
+// The first line setting key among the lines of one section's copy.
+std::optional<std::string_view> FindValue(std::string_view body, std::string_view key) {
+  Lines lines(body);
   Line line;
-  bool inSection = false;
   while (lines.next(&line)) {
-    if (!inSection) {
-      inSection = IsHeader(line.text, section);
-      continue;
-    }
     if (IsComment(line.text)) continue;
-    // Later lines, even a second copy of the same section, are not searched.
-    if (EndsSection(line.text)) break;
     if (std::optional<std::string_view> value = KeyValue(line.text, key)) return value;
   }
   return std::nullopt;
 }
 
-// The file with key set to value in section (removed when value is empty). Every other
-// line stays byte for byte.
-std::string Rewrite(std::string_view file, std::string_view section, std::string_view key,
+// Names longer than this are looked up by a scan rather than kept in the index, so that
+// no line costs more than a bounded amount of work.
+constexpr size_t kIndexedNameSize = 256;
+
+// Every name the header line text starts a section of: "[name]" then blanks, then nothing
+// or a ';' comment. Mostly one; "[a] ;b]" is a header of "a" and of "a] ;b".
+template <class F>
+void ForEachHeaderName(std::string_view text, size_t maxName, F&& f) {
+  text = SkipBlanks(text);
+  if (text.empty() || text.front() != '[') return;
+  text.remove_prefix(1);
+  for (size_t close = text.find(']'); close != std::string_view::npos && close <= maxName;
+       close = text.find(']', close + 1)) {
+    const std::string_view rest = SkipBlanks(text.substr(close + 1));
+    if (rest.empty() || rest.front() == ';') f(text.substr(0, close));
+  }
+}
+
+// The file with key set to value in the first copy of section (removed when value is
+// empty). Every other line stays byte for byte, and so does a byte-order mark.
+std::string Rewrite(std::string_view whole, std::string_view section, std::string_view key,
                     std::string_view value) {
+  const std::string_view file = WithoutByteOrderMark(whole);
   const bool removing = value.empty();
-  std::string out;
-  out.reserve(file.size() + section.size() + key.size() + value.size() + 8);
+  std::string out(whole.substr(0, whole.size() - file.size()));
+  out.reserve(whole.size() + section.size() + key.size() + value.size() + 8);
   auto keyLine = [&](bool crlf) {
     std::string line(key);
     line += '=';
@@ -263,7 +212,7 @@ std::string Rewrite(std::string_view file, std::string_view section, std::string
     out.insert(insertAt, line);
   };
 
-  bool sawHeader = false;
+  bool sawHeader = false;  // of the first copy; later copies are other lines
   bool inSection = false;
   bool handled = false;
   Lines lines(file);
@@ -295,7 +244,7 @@ std::string Rewrite(std::string_view file, std::string_view section, std::string
       inSection = false;
     }
     out += line.raw;
-    if (IsHeader(line.text, section)) {
+    if (!sawHeader && IsHeader(line.text, section)) {
       sawHeader = inSection = true;
       insertAt = out.size();
     }
@@ -303,7 +252,7 @@ std::string Rewrite(std::string_view file, std::string_view section, std::string
 
   if (!removing) {
     if (!sawHeader) {
-      if (!out.empty() && out.back() != '\n') out += '\n';
+      if (out.size() > whole.size() - file.size() && out.back() != '\n') out += '\n';
       out += '[';
       out += section;
       out += "]\n";
@@ -315,12 +264,11 @@ std::string Rewrite(std::string_view file, std::string_view section, std::string
   return out;
 }
 
-void Trace(const char* fileName, int found, const std::string& header, const char* key,
+void Trace(const std::string& fileName, int found, const std::string& header, const char* key,
            const char* value, const char* defaultValue) {
   if (!Tracing()) return;
   // Built whole, so Log.txt never gets a cut line (the overlay cuts its own copy).
-  std::string line = "file: ";
-  line += fileName;
+  std::string line = "file: " + fileName;
   line += found ? ", found: 1" : ", found: 0";
   line += ", section: " + header + ", key: ";
   line += key;
@@ -333,72 +281,94 @@ void Trace(const char* fileName, int found, const std::string& header, const cha
   LogLine(line.c_str(), false);
 }
 
-void Write(const char* fileName, const char* section, const char* key, const char* value) {
+// Another program's change of a moment ago may still be under way: wait, a bounded time,
+// until the file's bytes have been still for a while. (A replacement by rename is whole at
+// once, but its bytes are new too.) The file as this process left it needs no wait.
+void WaitUntilStill(const std::string& path) {
+  const auto giveUpAt = std::chrono::steady_clock::now() + kStillWaitLimit;
+  for (;;) {
+    os::FileStamp now;
+    if (!os::StatFile(path, &now, nullptr) || !now.exists || now == gOwnStamp) return;
+    const int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    const int64_t age = wall - now.modifiedNs;
+    if (age >= kStillNs || std::chrono::steady_clock::now() >= giveUpAt) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The file still as it was read: nothing moved in, nothing rewrote it in place.
+bool StillAsRead(const std::string& path, const os::FileStamp& read, std::string_view text) {
+  std::string again;
+  os::FileStamp stamp;
+  switch (os::ReadFile(path, kMaxSettingsFileSize, &again, &stamp, nullptr)) {
+    case os::ReadOutcome::kRead:
+      return read.exists && stamp == read && again == text;
+    case os::ReadOutcome::kMissing:
+      return !read.exists;
+    default:
+      return false;
+  }
+}
+
+// Why the write did not happen, or empty when the file now holds the value.
+std::string Write(const char* fileName, const char* section, const char* key, const char* value,
+                  std::string* logPath) {
   // A value ends at a line end: anything behind it would become lines of its own.
   const std::string_view newValue(value, strcspn(value, "\r\n"));
   const bool removing = newValue.empty();
   const std::string link = SettingsFilePath(fileName);
-  std::string path;
-  if (!FollowLinks(link, &path)) {
-    LogStepFailure(link, "following the link");
-    return;
-  }
-  const std::string temp = path + "_TMP";
+  std::string& path = *logPath;
+  path = link;
+  os::FileError error;
+  if (!os::ResolveLinks(link, &path, &error)) return StepFailure(error);
 
-  std::string old;
-  struct stat st;
-  const bool exists = stat(path.c_str(), &st) == 0;
-  if (exists) {
+  // Other writers of the file (a second simulator sharing it through a link) wait for
+  // this one's whole read, change and rename, and this one for theirs.
+  os::ChangeLock lock;
+  switch (lock.Lock(path, kLockWaitMs, &error)) {
+    case os::ChangeLock::Outcome::kHeld:
+      os::RemoveLeftoverTemporaries(path);
+      break;
+    case os::ChangeLock::Outcome::kBusy:
+      return "another program kept the file locked";
+    case os::ChangeLock::Outcome::kUnsupported:
+      break;  // a file system without locks: still saved, as before there were any
+  }
+
+  for (int attempt = 1;; ++attempt) {
+    WaitUntilStill(path);
+    std::string old;
+    os::FileStamp stamp;
+    switch (os::ReadFile(path, kMaxSettingsFileSize, &old, &stamp, &error)) {
+      case os::ReadOutcome::kRead:
+        break;
+      case os::ReadOutcome::kMissing:
+        if (removing) return {};  // nothing to remove; a file appears only with something in it
+        stamp = os::FileStamp{};
+        break;
+      case os::ReadOutcome::kTooBig:
+        return "the file is too big";
+      case os::ReadOutcome::kChanged:
+        if (attempt < kWriteAttempts) continue;
+        return "the file kept changing";
+      case os::ReadOutcome::kFailed:
+        return StepFailure(error);
+    }
+    const std::string text = Rewrite(old, section, key, newValue);
+    if (stamp.exists && text == old) return {};
     // The user made it read-only: it is not ours to replace.
-    const bool readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                          (access(path.c_str(), W_OK) != 0 &&
-                           (errno == EACCES || errno == EPERM || errno == EROFS));
-    if (readOnly) {
-      LogWriteFailure(path, "the file is read-only");
-      return;
+    if (stamp.exists && os::IsReadOnly(path)) return "the file is read-only";
+    // The settings file comes into being, or changes, only by the rename: a kill at any
+    // point leaves the old file (or none) and at most a temporary that is never read.
+    if (os::ReplaceFile(path, text, [&] { return StillAsRead(path, stamp, old); }, &error)) {
+      if (!os::StatFile(path, &gOwnStamp, nullptr)) gOwnStamp = os::FileStamp{};
+      return {};
     }
-    if (!ReadWholeFile(path, &old)) {
-      LogStepFailure(path, "reading");
-      return;
-    }
-  } else if (errno != ENOENT) {
-    LogStepFailure(path, "stat");
-    return;
-  } else if (removing) {
-    return;  // nothing to remove; a file appears only with something in it
+    if (error.step != "checking") return StepFailure(error);
+    if (attempt == kWriteAttempts) return "the file kept changing";
   }
-  const std::string text = Rewrite(old, section, key, newValue);
-
-  // The settings file comes into being, or changes, only by the rename: a kill at any
-  // point leaves the old file (or none) and at most a temporary that is never read.
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    LogStepFailure(temp, "open");
-    unlink(temp.c_str());
-    return;
-  }
-  int failure = WriteAll(fd, text) && fsync(fd) == 0 ? 0 : errno;
-  if (failure == 0 && exists) {
-    // The mode the user gave the file, whatever the umask; a temporary that is not a
-    // plain file (a device) is never touched.
-    struct stat made;
-    if (fstat(fd, &made) == 0 && S_ISREG(made.st_mode) && fchmod(fd, st.st_mode & 07777) != 0) {
-      failure = errno;
-    }
-  }
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure != 0) {
-    errno = failure;
-    LogStepFailure(temp, "write");
-    unlink(temp.c_str());
-    return;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    LogStepFailure(path, "rename");
-    unlink(temp.c_str());
-    return;
-  }
-  SyncFolderOf(path);
 }
 
 }  // namespace
@@ -417,6 +387,94 @@ std::string SettingsFilePath(const char* fileName) {
   return path;
 }
 
+SettingsFile::SettingsFile(const char* fileName) : fileName_(fileName) {
+  const std::string path = SettingsFilePath(fileName);
+  os::FileError error;
+  os::ReadOutcome outcome = os::ReadFile(path, kMaxSettingsFileSize, &text_, nullptr, &error);
+  switch (outcome) {
+    case os::ReadOutcome::kRead:
+    case os::ReadOutcome::kMissing:
+      ReportReadProblem({});
+      break;
+    case os::ReadOutcome::kTooBig:
+      ReportReadProblem("XPOV: settings file not read (larger than 16 MB), units keep their "
+                        "defaults: " + path);
+      break;
+    case os::ReadOutcome::kChanged:
+    case os::ReadOutcome::kFailed:
+      ReportReadProblem("XPOV: settings file cannot be read (" + StepFailure(error) +
+                        "), units keep their defaults: " + path);
+      break;
+  }
+  if (outcome != os::ReadOutcome::kRead) text_.clear();
+
+  // One scan: where each section's first copy starts and ends.
+  std::vector<std::string_view*> open;  // bodies of the last header line, still growing
+  const char* begin = text_.data();
+  Lines lines(WithoutByteOrderMark(text_));
+  Line line;
+  const char* bodyStart = nullptr;
+  auto close = [&](const char* end) {
+    for (std::string_view* body : open) *body = std::string_view(bodyStart, static_cast<size_t>(end - bodyStart));
+    open.clear();
+  };
+  while (lines.next(&line)) {
+    if (!EndsSection(line.text)) continue;
+    close(line.raw.data());
+    bodyStart = line.raw.data() + line.raw.size();
+    ForEachHeaderName(line.text, kIndexedNameSize, [&](std::string_view name) {
+      auto [at, added] = sections_.try_emplace(name, std::string_view());
+      if (added) open.push_back(&at->second);
+    });
+  }
+  close(begin + text_.size());
+}
+
+SettingsFile::Section SettingsFile::Find(const char* section) const {
+  Section s;
+  s.file_ = this;
+  s.header_ = std::string("[") + section + "]";
+  const std::string_view name(section);
+  if (name.size() <= kIndexedNameSize) {
+    const auto at = sections_.find(name);
+    if (at == sections_.end()) return s;
+    s.body_ = at->second;
+    s.found_ = true;
+    return s;
+  }
+  Lines lines(WithoutByteOrderMark(text_));
+  Line line;
+  while (lines.next(&line)) {
+    if (s.found_) {
+      if (EndsSection(line.text)) break;
+      s.body_ = std::string_view(s.body_.data(), s.body_.size() + line.raw.size());
+    } else if (IsHeader(line.text, name)) {
+      s.found_ = true;
+      s.body_ = std::string_view(line.raw.data() + line.raw.size(), 0);
+    }
+  }
+  return s;
+}
+
+void SettingsFile::Section::Read(const char* key, char* valueOut,
+                                 const char* defaultValue) const {
+  if (valueOut == nullptr) return;
+  if (defaultValue == nullptr) defaultValue = "";
+  int found = 0;
+  if (key != nullptr && found_) {
+    if (std::optional<std::string_view> value = FindValue(body_, key)) {
+      CopyValue(valueOut, *value);
+      found = 1;
+    }
+  }
+  if (!found) CopyValue(valueOut, defaultValue);
+  if (key == nullptr || file_ == nullptr) return;
+  try {
+    Trace(file_->fileName_, found, header_, key, valueOut, defaultValue);
+  } catch (const std::exception&) {
+  }
+}
+
 void ReadSetting(const char* fileName, const char* section, const char* key, char* valueOut,
                  const char* defaultValue) {
   if (valueOut == nullptr) return;
@@ -425,36 +483,29 @@ void ReadSetting(const char* fileName, const char* section, const char* key, cha
     CopyValue(valueOut, defaultValue);
     return;
   }
-  int found = 0;
-  std::string header;
   try {
-    header = std::string("[") + section + "]";
-    std::string file;
-    if (ReadWholeFile(SettingsFilePath(fileName), &file)) {
-      if (std::optional<std::string_view> value = FindValue(file, section, key)) {
-        CopyValue(valueOut, *value);
-        found = 1;
-      }
-    }
+    const SettingsFile file(fileName);
+    file.Find(section).Read(key, valueOut, defaultValue);
   } catch (const std::exception&) {
-    // A file too large to hold gives the default, like a missing one.
-    found = 0;
-  }
-  if (!found) CopyValue(valueOut, defaultValue);
-  try {
-    Trace(fileName, found, header, key, valueOut, defaultValue);
-  } catch (const std::exception&) {
+    // Out of memory: the default, like a missing file.
+    CopyValue(valueOut, defaultValue);
   }
 }
 
-void WriteSetting(const char* fileName, const char* section, const char* key,
-                  const char* value) {
-  if (fileName == nullptr || section == nullptr || key == nullptr || value == nullptr) return;
+bool WriteSetting(const char* fileName, const char* section, const char* key, const char* value,
+                  std::string* why) {
+  if (fileName == nullptr || section == nullptr || key == nullptr || value == nullptr) return false;
+  std::string failure;
+  std::string path;
   try {
-    Write(fileName, section, key, value);
+    failure = Write(fileName, section, key, value, &path);
   } catch (const std::exception&) {
-    LogLine("XPOV: settings not saved (out of memory)", false);
+    failure = "out of memory";
   }
+  if (failure.empty()) return true;
+  Guarded("logging a settings failure", [&] { LogWriteFailure(path, failure); });
+  if (why != nullptr) *why = failure;
+  return false;
 }
 
 }  // namespace xpov

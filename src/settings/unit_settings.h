@@ -3,22 +3,20 @@
 // Main thread only.
 #pragma once
 
+#include "settings/store.h"
+
 namespace xpov {
 
 constexpr const char* kSettingsFile = "XPOV.ini";
 
 // Reads key "Function" + key ("Function" alone for '\0') of the section into valueOut
 // (at least kSettingValueSize characters).
-void ReadFunctionKey(const char* section, char key, char* valueOut, const char* defaultValue);
+void ReadFunctionKey(const SettingsFile::Section& section, char key, char* valueOut,
+                     const char* defaultValue);
 
 // Reads a number key: its leading integer (whole) or leading decimal number, 0 when the
 // text holds none, clamped to min..max unless min > max.
-float ReadNumberKey(const char* section, const char* name, const char* defaultValue,
-                    bool whole, float min, float max);
-
-// A radio-selection value ("OVR8_2_FUNC_COM1_ACTIVE") names radio family and 0-based unit;
-// modelOut is the RadioModel (0 OV-R1, 1 OV-R8, 2 OV-RDU). False, outputs untouched, when
-// the value names no radio family.
-bool ParseRadioTarget(const char* value, int* modelOut, int* unitOut);
+float ReadNumberKey(const SettingsFile::Section& section, const char* name,
+                    const char* defaultValue, bool whole, float min, float max);
 
 }  // namespace xpov

@@ -90,6 +90,9 @@ void BuildAssignWindow(int width, int height) {
     XPAddWidgetCallback(row.slider, OnSliderMoved);
   }
 
+  w.notice = Caption(l + 10, t - height + 22, l + width - 10, t - height + 10, "");
+  XPHideWidget(w.notice);
+
   w.selected = 0;
   if (!w.units.empty()) FillAssignPage(w.units[0].modelCode, w.units[0].unitNumber);
 }
@@ -138,6 +141,16 @@ std::string UnitListText(const std::vector<UnitEntry>& units) {
     text += item;
   }
   return text;
+}
+
+void ShowNotice(const std::string& text) {
+  AssignWindow& w = gWindow;
+  if (!w.open || w.notice == nullptr) return;
+  XPSetWidgetDescriptor(w.notice, text.c_str());
+  if (text.empty())
+    XPHideWidget(w.notice);
+  else
+    XPShowWidget(w.notice);
 }
 
 void HideAllRows() {

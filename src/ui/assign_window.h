@@ -21,8 +21,6 @@ constexpr int kSliderRows = 4;
 // The window is laid out as if the screen were 1024 by 768.
 constexpr int kWindowWidth = 500;
 constexpr int kWindowHeight = 350;
-constexpr int kWindowLeft = (1024 - kWindowWidth) / 2;
-constexpr int kWindowTop = 768 - (768 - kWindowHeight) / 2;
 
 struct AssignRow {
   XPWidgetID caption = nullptr;
@@ -52,6 +50,7 @@ struct AssignWindow {
   XPWidgetID unitList = nullptr;
   AssignRow rows[kAssignRows];
   SliderRow sliders[kSliderRows];
+  XPWidgetID notice = nullptr;  // a line at the bottom: a setting that was not saved
 };
 
 AssignWindow& AssignWindowState();
@@ -71,5 +70,8 @@ std::string UnitListText(const std::vector<UnitEntry>& units);
 
 // Hides every assignment and slider row, empties their texts and forgets their keys.
 void HideAllRows();
+
+// Shows text on the window's bottom line; empty hides the line.
+void ShowNotice(const std::string& text);
 
 }  // namespace xpov

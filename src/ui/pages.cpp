@@ -1,7 +1,5 @@
 #include "ui/pages.h"
 
-#include "ui/choice_lists.h"
-
 #include <strings.h>
 
 #include <cmath>
@@ -20,21 +18,20 @@
 #include "ui/choice_lists.h"
 #include "ui/popup_button.h"
 
-namespace xpov {
+// A test build may add models of its own: a header that declares their rows and defines
+// XPOV_EXTRA_PAGES as their pages, each followed by a comma.
+#ifdef XPOV_EXTRA_PAGE_ROWS
+#include XPOV_EXTRA_PAGE_ROWS
+#endif
+#ifndef XPOV_EXTRA_PAGES
+#define XPOV_EXTRA_PAGES
+#endif
 
-std::string ChoiceListFor(ChoiceKind kind) {
-  static constexpr ChoiceList kLists[kChoiceKinds] = {
-      ChoiceList::Button,       ChoiceList::Switch, ChoiceList::RadioEncoder,
-      ChoiceList::DualRadioEncoder, ChoiceList::PanelEncoder, ChoiceList::Lever,
-      ChoiceList::Wheel,        ChoiceList::GearLever, ChoiceList::FlapSwitch,
-  };
-  const int k = static_cast<int>(kind);
-  return ChoiceListText(k >= 0 && k < kChoiceKinds ? kLists[k] : ChoiceList::None);
-}
+namespace xpov {
 
 namespace {
 
-using K = ChoiceKind;
+using K = ChoiceList;
 
 constexpr PageRow kR1Rows[] = {{0, "Main Function", '\0', K::RadioEncoder}};
 constexpr PageRow kR8Rows[] = {
@@ -87,15 +84,16 @@ constexpr PageSlider kTL6Sliders[] = {{"Thrust Rev Point", "THROTTLE_REVERSE", "
 #define XPOV_ROWS(rows) rows, static_cast<int>(std::size(rows))
 #define XPOV_NONE nullptr, 0
 constexpr Page kPages[] = {
-    {kModelR1, XPOV_ROWS(kR1Rows), XPOV_NONE},
-    {kModelR8, XPOV_ROWS(kR8Rows), XPOV_NONE},
-    {kModelB8, XPOV_ROWS(kB8Rows), XPOV_NONE},
-    {kModelS8, XPOV_ROWS(kS8Rows), XPOV_NONE},
-    {kModelKB12, XPOV_ROWS(kKB12Rows), XPOV_NONE},
-    {kModelRDU, XPOV_ROWS(kRDURows), XPOV_NONE},
-    {kModelAPC, XPOV_ROWS(kAPCRows), XPOV_NONE},
-    {kModelGTW, XPOV_ROWS(kGTWRows), XPOV_ROWS(kGTWSliders)},
-    {kModelTL6, XPOV_ROWS(kTL6Rows), XPOV_ROWS(kTL6Sliders)},
+    {OVDEV_MODEL_R1, XPOV_ROWS(kR1Rows), XPOV_NONE},
+    {OVDEV_MODEL_R8, XPOV_ROWS(kR8Rows), XPOV_NONE},
+    {OVDEV_MODEL_B8, XPOV_ROWS(kB8Rows), XPOV_NONE},
+    {OVDEV_MODEL_S8, XPOV_ROWS(kS8Rows), XPOV_NONE},
+    {OVDEV_MODEL_KB12, XPOV_ROWS(kKB12Rows), XPOV_NONE},
+    {OVDEV_MODEL_RDU, XPOV_ROWS(kRDURows), XPOV_NONE},
+    {OVDEV_MODEL_APC, XPOV_ROWS(kAPCRows), XPOV_NONE},
+    {OVDEV_MODEL_GTW, XPOV_ROWS(kGTWRows), XPOV_ROWS(kGTWSliders)},
+    {OVDEV_MODEL_TL6, XPOV_ROWS(kTL6Rows), XPOV_ROWS(kTL6Sliders)},
+    XPOV_EXTRA_PAGES
 };
 #undef XPOV_ROWS
 #undef XPOV_NONE
@@ -149,7 +147,10 @@ void SetNumber(XPWidgetID widget, const char* format, int value) {
   SetText(widget, text);
 }
 
-void FillRow(const PageRow& r, const ControllerModel& model, const char* section,
+// The page's name of the file, as its trace lines show it; the same file as "XPOV.ini".
+constexpr const char* kPageSettingsFile = "XPOV.INI";
+
+void FillRow(const PageRow& r, const ControllerModel& model, const SettingsFile::Section& section,
              const std::string& list) {
   AssignRow& row = AssignWindowState().rows[r.row];
   const UnitKey* key = FindUnitKey(model, r.key);
@@ -174,10 +175,10 @@ void SetSliderRange(XPWidgetID slider, int min, int max, int position) {
 }
 
 void FillSlider(SliderRow& row, const PageSlider& s, const NumberKey& number,
-                const char* section) {
+                const SettingsFile::Section& section) {
   const char* shownDefault = s.absentShownAs ? s.absentShownAs : number.defaultValue;
   char value[kSettingValueSize];
-  ReadSetting(kSettingsFile, section, s.key, value, shownDefault);
+  section.Read(s.key, value, shownDefault);
   row.key = s.key;
   row.percent = !number.whole;
   SetText(row.caption, s.caption);
@@ -200,9 +201,21 @@ void FillSlider(SliderRow& row, const PageSlider& s, const NumberKey& number,
   SetSliderRange(row.slider, 0, 100, percent);
 }
 
-void ReloadPageUnit() {
+// Writes one key of the page's section, then configures the page's unit again from one
+// read. When the write fails the unit keeps what it had, so the page shows that again and
+// says the setting was not saved.
+void StoreAndReload(std::string key, const char* value) {
   const AssignWindow& w = AssignWindowState();
-  if (w.pageModel != 0 && w.pageUnit > 0) LoadUnitConfiguration(w.pageModel, w.pageUnit - 1);
+  const std::string section = w.section;
+  const int model = w.pageModel, unit = w.pageUnit;
+  std::string why;
+  if (!WriteSetting(kPageSettingsFile, section.c_str(), key.c_str(), value, &why)) {
+    FillAssignPage(model, unit);
+    ShowNotice("Setting not saved: " + why + ".");
+    return;
+  }
+  ShowNotice("");
+  if (model != 0 && unit > 0) LoadUnitConfiguration(model, unit - 1);
 }
 
 }  // namespace
@@ -224,21 +237,24 @@ void FillAssignPage(int modelCode, int unitNumber) {
   w.pageModel = modelCode;
   w.pageUnit = unitNumber;
 
-  std::string lists[kChoiceKinds];
-  bool built[kChoiceKinds] = {};
+  std::string lists[kChoiceLists];
+  bool built[kChoiceLists] = {};
   for (int i = 0; i < page->rowCount; ++i) {
     const int kind = static_cast<int>(page->rows[i].list);
-    if (!built[kind]) lists[kind] = ChoiceListFor(page->rows[i].list);
+    if (!built[kind]) lists[kind] = ChoiceListText(page->rows[i].list);
     built[kind] = true;
   }
   // Remove-only: clears a stray "Function" key, never creates a line.
-  if (modelCode == kModelR8) WriteSetting(kSettingsFile, section, "Function", "");
+  if (modelCode == OVDEV_MODEL_R8) WriteSetting(kPageSettingsFile, section, "Function", "");
   HideAllRows();
+  ShowNotice("");
+  const SettingsFile file(kPageSettingsFile);
+  const SettingsFile::Section keys = file.Find(section);
   for (int i = 0; i < page->rowCount; ++i)
-    FillRow(page->rows[i], *model, section, lists[static_cast<int>(page->rows[i].list)]);
+    FillRow(page->rows[i], *model, keys, lists[static_cast<int>(page->rows[i].list)]);
   for (int j = 0; j < page->sliderCount; ++j) {
     const NumberKey* number = FindNumberKey(*model, page->sliders[j].key);
-    if (number != nullptr) FillSlider(w.sliders[j], page->sliders[j], *number, section);
+    if (number != nullptr) FillSlider(w.sliders[j], page->sliders[j], *number, keys);
   }
 }
 
@@ -254,8 +270,7 @@ int OnChoicePicked(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_
     // A row not in use and an index outside the list store nothing.
     if (row->key.empty() || !ListItem(Descriptor(widget), item, &value)) return 1;
     if (strcasecmp(value.c_str(), "No Selection") == 0) value = row->cleared;
-    WriteSetting(kSettingsFile, w.section.c_str(), row->key.c_str(), value.c_str());
-    ReloadPageUnit();
+    StoreAndReload(row->key, value.c_str());
     return 1;
   });
 }
@@ -279,12 +294,11 @@ int OnSliderMoved(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_t
       FormatFixed(s * 0.01, 1, 2, stored, sizeof stored);  // "%1.2f" in any locale
     else
       snprintf(stored, sizeof stored, "%d", s);
-    WriteSetting(kSettingsFile, w.section.c_str(), row->key.c_str(), stored);
     if (row->percent)
       SetNumber(row->valueLabel, "%d%%", s);
     else
       SetText(row->valueLabel, stored);
-    ReloadPageUnit();
+    StoreAndReload(row->key, stored);
     return 1;
   });
 }

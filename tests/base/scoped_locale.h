@@ -1,13 +1,16 @@
 // Switches the whole process to another locale for one scope, as another plugin in the
 // simulator's process may do at any time, and back to the old one at its end. A locale the
 // system lacks is made with localedef (from Debian's locales package) into a folder beside
-// the test program, so the test never depends on which locales were generated.
+// the test program, so the test never depends on which locales were generated. Windows
+// knows its locales by language and country alone ("de_DE"), in its own code page.
 #pragma once
 
-#include <gnu/libc-version.h>
 #include <locale.h>
 #include <stdlib.h>
+#if !defined(_WIN32)
+#include <gnu/libc-version.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +26,12 @@ class ScopedLocale {
   ScopedLocale(const std::string& name, const std::string& charset) {
     const char* current = setlocale(LC_ALL, nullptr);
     old_ = current ? current : "C";
+#if defined(_WIN32)
+    (void)charset;
+    active_ = setlocale(LC_ALL, name.c_str()) != nullptr;
+    if (!active_) ADD_FAILURE() << "locale " << name << " is not available";
+  }
+#else
     const std::string full = name + "." + charset;
     if (setlocale(LC_ALL, full.c_str()) != nullptr) {
       active_ = true;
@@ -38,6 +47,7 @@ class ScopedLocale {
     active_ = setlocale(LC_ALL, full.c_str()) != nullptr;
     if (!active_) ADD_FAILURE() << "locale " << full << " is not available";
   }
+#endif
   ~ScopedLocale() { setlocale(LC_ALL, old_.c_str()); }
   ScopedLocale(const ScopedLocale&) = delete;
   ScopedLocale& operator=(const ScopedLocale&) = delete;
@@ -45,6 +55,7 @@ class ScopedLocale {
   bool active() const { return active_; }
 
  private:
+#if !defined(_WIN32)
   static std::filesystem::path ProgramFolder() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -74,6 +85,7 @@ class ScopedLocale {
     }
     std::filesystem::remove_all(work, ec);
   }
+#endif
 
   std::string old_;
   bool active_ = false;

@@ -136,12 +136,12 @@ TEST_F(SourcesTest, SlicesOfOneReadSeeTheirOwnElements) {
   EXPECT_EQ(ReadsOf([&] { check(2); }), 4);  // no pass: each read is fresh
 
   // Elements farther apart than one read may span are read apart.
-  SourceLink far;
-  far.bind(mixture, T::FloatArray, kMaxSourceSpan + 8, 1);
+  SourceLink distant;
+  distant.bind(mixture, T::FloatArray, kMaxSourceSpan + 8, 1);
   SourcePass pass;
   EXPECT_EQ(ReadsOf([&] {
               check(2);
-              EXPECT_EQ(far.read(), 0.0);
+              EXPECT_EQ(distant.read(), 0.0);
             }),
             2);
 }

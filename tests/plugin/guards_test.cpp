@@ -135,7 +135,11 @@ TEST_F(Guards, StartThatFailsAnywhereReturnsZeroAndCanStartAgain) {
     EXPECT_EQ(xpsim::Windows().size(), 1u);
     XPluginStop();
   }
+#if !defined(_WIN32)
+  // Most of these are the simulated X-Plane's allocations, which reach this program's
+  // operator new on Linux only: a Windows DLL keeps its own.
   EXPECT_GT(failedRuns, 0);
+#endif
 }
 
 // An enable that fails part-way is refused and leaves no thread, flight loop or callback:

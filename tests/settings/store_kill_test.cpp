@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -20,15 +21,15 @@
 #include <gtest/gtest.h>
 
 #include "plugin/shell.h"
-#include "rename_fault.h"
+#include "file_faults.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
 
 namespace {
 
-using xpov::testing::RenameFault;
-using xpov::testing::SetRenameFault;
+using xpov::testing::FileFault;
+using xpov::testing::SetFileFault;
 using State = std::optional<std::string>;  // nullopt: no file
 
 State Contents(const std::string& path) {
@@ -39,14 +40,24 @@ State Contents(const std::string& path) {
   return ss.str();
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
+// As saved a while ago, so a write takes it at once.
 void Put(const std::string& path, const State& content) {
   unlink(path.c_str());
-  if (content) std::ofstream(path, std::ios::binary) << *content;
+  if (!content) return;
+  std::ofstream(path, std::ios::binary) << *content;
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::hours(1));
+}
+
+// The temporaries a killed writer left beside path.
+std::vector<std::string> Temporaries(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string prefix = p.filename().string() + "_TMP";
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path()))
+    if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0)
+      found.push_back(entry.path().string());
+  return found;
 }
 
 std::string Read(const char* section, const char* key) {
@@ -93,10 +104,9 @@ class StoreKill : public ::testing::Test {
     xpov::SetDebugLevel(0);
     xpov::SetLogSink(XPLMDebugString);
     path_ = xpov::SettingsFilePath("XPOV.ini");
-    temp_ = path_ + "_TMP";
-    SetRenameFault(RenameFault::kNone);
+    SetFileFault(FileFault::kNone);
   }
-  void TearDown() override { SetRenameFault(RenameFault::kNone); }
+  void TearDown() override { SetFileFault(FileFault::kNone); }
 
   // The file after each step, from start (element 0: start itself).
   std::vector<State> StatesFrom(const State& start) {
@@ -110,7 +120,6 @@ class StoreKill : public ::testing::Test {
   }
 
   std::string path_;
-  std::string temp_;
 };
 
 // Killed right before the rename of its first write, a process leaves no settings file
@@ -120,11 +129,10 @@ TEST_F(StoreKill, KilledInsideTheFirstWriteLeavesTheOldFileOrNone) {
   for (const State& before : {State(), State("[S]\nK=old\n")}) {
     SCOPED_TRACE(before ? "old file" : "no file");
     Put(path_, before);
-    unlink(temp_.c_str());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      SetRenameFault(RenameFault::kKill);
+      SetFileFault(FileFault::kKillInRename);
       xpov::WriteSetting("XPOV.ini", "S", "K", "new");
       _exit(0);
     }
@@ -133,11 +141,13 @@ TEST_F(StoreKill, KilledInsideTheFirstWriteLeavesTheOldFileOrNone) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
     EXPECT_EQ(Contents(path_), before);
-    EXPECT_EQ(Contents(temp_), "[S]\nK=new\n");
+    const std::vector<std::string> left = Temporaries(path_);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Contents(left[0]), "[S]\nK=new\n");
     EXPECT_EQ(Read("S", "K"), before ? "old" : "DEF");
     xpov::WriteSetting("XPOV.ini", "S", "L", "2");
     EXPECT_EQ(Contents(path_), before ? "[S]\nK=old\nL=2\n" : "[S]\nL=2\n");
-    EXPECT_FALSE(Exists(temp_));
+    EXPECT_TRUE(Temporaries(path_).empty());
   }
 }
 
@@ -165,7 +175,6 @@ TEST_F(StoreKill, FileIsAlwaysTheOldOrTheNewWholeState) {
   for (int trial = 0; trial < trials; ++trial) {
     const std::vector<State>& states = trial % 2 ? fromHandEdited : fromNothing;
     Put(path_, states[0]);
-    unlink(temp_.c_str());
     int progress[2];
     ASSERT_EQ(pipe(progress), 0);
     const pid_t child = fork();
@@ -207,7 +216,7 @@ TEST_F(StoreKill, FileIsAlwaysTheOldOrTheNewWholeState) {
     // Whatever the kill left beside it, the next write starts from the file alone.
     xpov::WriteSetting("XPOV.ini", "CONFIG", "Marker", "1");
     EXPECT_EQ(Read("CONFIG", "Marker"), "1");
-    EXPECT_FALSE(Exists(temp_));
+    EXPECT_TRUE(Temporaries(path_).empty());
   }
   printf("kill trials: %d (seed %u): %d cut in the first write, %d in a later one, %d finished\n",
          trials, seed, cutInFirstWrite, cutLater, finished);

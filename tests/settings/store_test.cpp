@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -18,7 +20,7 @@
 
 #include "base/scoped_locale.h"
 #include "plugin/shell.h"
-#include "rename_fault.h"
+#include "file_faults.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
@@ -26,8 +28,8 @@
 using xpov::ReadSetting;
 using xpov::SettingsFilePath;
 using xpov::WriteSetting;
-using xpov::testing::RenameFault;
-using xpov::testing::SetRenameFault;
+using xpov::testing::FileFault;
+using xpov::testing::SetFileFault;
 using namespace std::string_literals;
 
 namespace {
@@ -44,6 +46,19 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// The writers' temporaries beside path: "<name>_TMP" of old and "<name>_TMP.<own part>".
+std::vector<std::string> Temporaries(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string prefix = p.filename().string() + "_TMP";
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) found.push_back(name);
+  }
+  return found;
+}
+
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,13 +68,17 @@ class Store : public ::testing::Test {
     xpov::SetLogSink(XPLMDebugString);
     xpov::SetStatusSink(xpov::SetStatusText);
     path_ = SettingsFilePath("XPOV.ini");
-    SetRenameFault(RenameFault::kNone);
+    SetFileFault(FileFault::kNone);
   }
-  void TearDown() override { SetRenameFault(RenameFault::kNone); }
+  void TearDown() override { SetFileFault(FileFault::kNone); }
+  // As the user saved it a while ago: a file changed a moment ago would be given time
+  // to be written whole before a write reads it.
   void Put(const std::optional<std::string>& content) {
     unlink(path_.c_str());
     if (!content) return;
     std::ofstream(path_, std::ios::binary) << *content;
+    std::filesystem::last_write_time(path_, std::filesystem::file_time_type::clock::now() -
+                                                std::chrono::hours(1));
   }
   std::string Read(const char* section, const char* key, const char* def = "DEF") {
     char value[xpov::kSettingValueSize];
@@ -143,6 +162,12 @@ TEST_F(Store, Reads) {
       {"a broken header ends the section", "[S]\nA=1\n[T junk\nK=v\n", "S", "K", "DEF"},
       {"... so does an indented one", "[S]\nA=1\n  [T]\nK=v\n", "S", "K", "DEF"},
       {"a NUL ends the value a caller can see", "[S]\nK=a\0b\n"s, "S", "K", "a"},
+      {"a byte-order mark is no part of the first line", "\xEF\xBB\xBF[S]\nK=v\n", "S", "K", "v"},
+      {"... nor of a first key line", "\xEF\xBB\xBF  K=v\n[S]\nK=w\n", "S", "K", "w"},
+      {"a mark elsewhere is a character", "[T]\n\xEF\xBB\xBF[S]\nK=v\n", "S", "K", "DEF"},
+      {"a later copy of a section is not searched, also with an empty first",
+       "[S]\n[T]\n[S]\nK=v\n", "S", "K", "DEF"},
+      {"a header with brackets in its comment", "[S] ; [T] is next\nK=v\n", "S", "K", "v"},
       {"NULs elsewhere disturb nothing", "\0[x]\n[S]\nX=\0\0\nK=v\n"s, "S", "K", "v"},
       {"lines of any length", std::string(5000, ';') + "\n[S]\nK=v\n", "S", "K", "v"},
   };
@@ -192,8 +217,21 @@ TEST_F(Store, Writes) {
        "[S]\nL=2\n"},
       {"long other lines are copied whole", "[S]\nL=" + longTail + "\n", "S", "K", "v",
        "[S]\nL=" + longTail + "\nK=v\n"},
-      {"section re-entered after a later header", "[S]\nA=1\n[T]\nB=2\n[S]\nK=7\n", "S", "K", "8",
-       "[S]\nA=1\nK=8\n[T]\nB=2\n[S]\n"},
+      // Later copies of a section are other lines: they stay byte for byte.
+      {"a later copy of the section keeps its lines", "[S]\nA=1\n[T]\nB=2\n[S]\nK=7\n", "S",
+       "K", "8", "[S]\nA=1\nK=8\n[T]\nB=2\n[S]\nK=7\n"},
+      {"... also when the key is removed", "[S]\nK=1\n[S]\nK=2\n[T]\n[S]\nK=3\n", "S", "K", "",
+       "[S]\n[S]\nK=2\n[T]\n[S]\nK=3\n"},
+      {"... and when the first copy is empty", "[S]\n[T]\n[S]\nK=7\n", "S", "K", "8",
+       "[S]\nK=8\n[T]\n[S]\nK=7\n"},
+      // A byte-order mark is read past and kept.
+      {"a byte-order mark before the first section", "\xEF\xBB\xBF[S]\r\nK=1\r\n", "S", "K", "2",
+       "\xEF\xBB\xBF[S]\r\nK=2\r\n"},
+      {"... a new section behind it", "\xEF\xBB\xBF[T]\nA=1", "S", "K", "v",
+       "\xEF\xBB\xBF[T]\nA=1\n[S]\nK=v\n"},
+      {"... a file of a mark alone", "\xEF\xBB\xBF", "S", "K", "v", "\xEF\xBB\xBF[S]\nK=v\n"},
+      {"... only a leading one", "[T]\n\xEF\xBB\xBF[S]\nK=1\n", "S", "K", "2",
+       "[T]\n\xEF\xBB\xBF[S]\nK=1\n[S]\nK=2\n"},
       // Files as users edit them by hand: the writer sees the lines the reader sees.
       {"blanks around the separator", "[S]\nFunction1 = OLD\nL=2\n", "S", "Function1", "NEW",
        "[S]\nFunction1=NEW\nL=2\n"},
@@ -233,7 +271,7 @@ TEST_F(Store, Writes) {
     } else {
       EXPECT_FALSE(Exists(path_)) << c.name;
     }
-    EXPECT_FALSE(Exists(path_ + "_TMP")) << c.name;
+    EXPECT_TRUE(Temporaries(path_).empty()) << c.name;
   }
 }
 
@@ -250,16 +288,14 @@ TEST_F(Store, WrittenValueReadsBackAndRemovedValueGivesDefault) {
 // Whatever step of a write fails, the old file survives whole and no temporary is left.
 TEST_F(Store, FailedWriteLeavesTheOldFile) {
   const std::string old = "[S]\nK=old\nL=2\n";
-  const std::string temp = path_ + "_TMP";
   struct Fault {
     const char* name;
-    void (*arm)(const std::string& temp);
+    FileFault fault;
   };
   const Fault faults[] = {
-      {"temporary cannot be created", [](const std::string& t) { mkdir(t.c_str(), 0700); }},
-      {"disk full while writing",
-       [](const std::string& t) { ASSERT_EQ(symlink("/dev/full", t.c_str()), 0); }},
-      {"rename fails", [](const std::string&) { SetRenameFault(RenameFault::kFail); }},
+      {"temporary cannot be created", FileFault::kNoTemporary},
+      {"disk full while writing", FileFault::kDiskFull},
+      {"rename fails", FileFault::kRenameFails},
   };
   for (const Fault& f : faults) {
     // With no file yet, a failed first write leaves none: never an empty one.
@@ -268,9 +304,9 @@ TEST_F(Store, FailedWriteLeavesTheOldFile) {
       SCOPED_TRACE(before ? "old file" : "no file");
       Put(before);
       const size_t logBefore = xpsim::LogText().size();
-      f.arm(temp);
-      WriteSetting("XPOV.ini", "S", "K", "new");
-      SetRenameFault(RenameFault::kNone);
+      SetFileFault(f.fault);
+      EXPECT_FALSE(WriteSetting("XPOV.ini", "S", "K", "new")) << f.name;
+      SetFileFault(FileFault::kNone);
       if (before) {
         EXPECT_EQ(Slurp(path_), old) << f.name;
       } else {
@@ -279,8 +315,7 @@ TEST_F(Store, FailedWriteLeavesTheOldFile) {
       const std::string log = xpsim::LogText().substr(logBefore);
       EXPECT_NE(log.find("settings not saved"), std::string::npos) << f.name << ": " << log;
       EXPECT_EQ(log.find("settings not saved"), log.rfind("settings not saved")) << f.name;
-      rmdir(temp.c_str());
-      EXPECT_FALSE(Exists(temp)) << f.name;
+      EXPECT_TRUE(Temporaries(path_).empty()) << f.name;
     }
   }
 }
@@ -324,20 +359,25 @@ TEST_F(Store, AWriteChangesWhatTheReaderSeesOfItsKeyAlone) {
   }
 }
 
-// A kill in the middle of a write leaves a temporary behind: it is never read as
-// settings, and the next write replaces it.
-TEST_F(Store, LeftoverTemporaryIsNeverReadAndIsReplaced) {
-  const std::string temp = path_ + "_TMP";
-  for (const std::optional<std::string>& before :
-       {std::optional<std::string>("[S]\nK=old\n"), std::optional<std::string>()}) {
-    SCOPED_TRACE(before ? "old file" : "no file");
-    Put(before);
-    std::ofstream(temp, std::ios::binary) << "[S]\nK=half\nL=";
-    EXPECT_EQ(Read("S", "K"), before ? "old" : "DEF");
-    EXPECT_EQ(Read("S", "L"), "DEF");
-    WriteSetting("XPOV.ini", "S", "M", "new");
-    EXPECT_EQ(Slurp(path_), before ? "[S]\nK=old\nM=new\n" : "[S]\nM=new\n");
-    EXPECT_FALSE(Exists(temp));
+// A kill in the middle of a write leaves a temporary behind (of its own name, or the
+// fixed one of older versions): it is never read as settings, and the next write removes
+// it. Files that only look alike stay.
+TEST_F(Store, LeftoverTemporaryIsNeverReadAndIsRemoved) {
+  const std::string plugins = xpsim::PluginsPath();
+  for (const char* leftover : {"XPOV.ini_TMP", "XPOV.ini_TMP.4242.7"}) {
+    for (const std::optional<std::string>& before :
+         {std::optional<std::string>("[S]\nK=old\n"), std::optional<std::string>()}) {
+      SCOPED_TRACE(testing::Message() << leftover << (before ? ", old file" : ", no file"));
+      Put(before);
+      std::ofstream(plugins + leftover, std::ios::binary) << "[S]\nK=half\nL=";
+      std::ofstream(plugins + "XPOV.ini_TMP.bak", std::ios::binary) << "mine";
+      EXPECT_EQ(Read("S", "K"), before ? "old" : "DEF");
+      EXPECT_EQ(Read("S", "L"), "DEF");
+      EXPECT_TRUE(WriteSetting("XPOV.ini", "S", "M", "new"));
+      EXPECT_EQ(Slurp(path_), before ? "[S]\nK=old\nM=new\n" : "[S]\nM=new\n");
+      EXPECT_EQ(Temporaries(path_), std::vector<std::string>{"XPOV.ini_TMP.bak"});
+      unlink((plugins + "XPOV.ini_TMP.bak").c_str());
+    }
   }
 }
 
@@ -377,9 +417,9 @@ TEST_F(Store, WritesThroughASymbolicLink) {
       struct stat st;
       ASSERT_EQ(lstat(link.c_str(), &st), 0);
       EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
-      EXPECT_FALSE(Exists(link + "_TMP"));
+      EXPECT_TRUE(Temporaries(link).empty());
     }
-    EXPECT_FALSE(Exists(c.target + "_TMP"));
+    EXPECT_TRUE(Temporaries(c.target).empty());
     for (const auto& link : c.links) unlink(link.first.c_str());
   }
 
@@ -392,8 +432,8 @@ TEST_F(Store, WritesThroughASymbolicLink) {
   const std::string log = xpsim::LogText().substr(logBefore);
   EXPECT_NE(log.find("settings not saved"), std::string::npos) << log;
   EXPECT_EQ(log.find("settings not saved"), log.rfind("settings not saved")) << log;
-  EXPECT_FALSE(Exists(plugins + "loop.ini_TMP"));
-  EXPECT_FALSE(Exists(path_ + "_TMP"));
+  EXPECT_TRUE(Temporaries(plugins + "loop.ini").empty());
+  EXPECT_TRUE(Temporaries(path_).empty());
   unlink((plugins + "loop.ini").c_str());
 }
 
@@ -433,7 +473,7 @@ TEST_F(Store, ReadOnlyFileIsLeftWithOneLogLine) {
       struct stat st;
       ASSERT_EQ(stat(path_.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, mode);
-      EXPECT_FALSE(Exists(path_ + "_TMP"));
+      EXPECT_TRUE(Temporaries(path_).empty());
       const std::string log = xpsim::LogText().substr(logBefore);
       EXPECT_NE(log.find("settings not saved (the file is read-only): " + path_), std::string::npos)
           << log;

@@ -117,9 +117,9 @@ class ChoiceListTest : public ::testing::Test {
   }
   void TearDown() override { Connect(0, 0, 0); }
   static void Connect(int rdu, int r1, int r8) {
-    ResizeControllers(kModelRDU, rdu);
-    ResizeControllers(kModelR1, r1);
-    ResizeControllers(kModelR8, r8);
+    ResizeControllers(OVDEV_MODEL_RDU, rdu);
+    ResizeControllers(OVDEV_MODEL_R1, r1);
+    ResizeControllers(OVDEV_MODEL_R8, r8);
   }
 };
 
@@ -161,14 +161,14 @@ TEST_F(ChoiceListTest, EncoderListByModelCode) {
     int model;
     ChoiceList list;
   } cases[] = {
-      {kModelR1, ChoiceList::RadioEncoder}, {kModelR8, ChoiceList::RadioEncoder},
-      {kModelRDU, ChoiceList::DualRadioEncoder}, {kModelAPC, ChoiceList::PanelEncoder},
-      {kModelKB12, ChoiceList::PanelEncoder}, {kModelB8, ChoiceList::None},
-      {kModelS8, ChoiceList::None}, {kModelGTW, ChoiceList::None}, {kModelTL6, ChoiceList::None},
-      {kModelTRX, ChoiceList::None}, {0, ChoiceList::None}, {99, ChoiceList::None},
+      {OVDEV_MODEL_R1, ChoiceList::RadioEncoder}, {OVDEV_MODEL_R8, ChoiceList::RadioEncoder},
+      {OVDEV_MODEL_RDU, ChoiceList::DualRadioEncoder}, {OVDEV_MODEL_APC, ChoiceList::PanelEncoder},
+      {OVDEV_MODEL_KB12, ChoiceList::PanelEncoder}, {OVDEV_MODEL_B8, ChoiceList::None},
+      {OVDEV_MODEL_S8, ChoiceList::None}, {OVDEV_MODEL_GTW, ChoiceList::None}, {OVDEV_MODEL_TL6, ChoiceList::None},
+      {OVDEV_MODEL_TRX, ChoiceList::None}, {0, ChoiceList::None}, {99, ChoiceList::None},
   };
   for (const Case& c : cases) EXPECT_EQ(EncoderChoiceList(c.model), c.list) << c.model;
-  EXPECT_EQ(ChoiceListText(EncoderChoiceList(kModelB8)), "No Selection;");
+  EXPECT_EQ(ChoiceListText(EncoderChoiceList(OVDEV_MODEL_B8)), "No Selection;");
   EXPECT_EQ(ChoiceListText(ChoiceList::None).size(), 13u);
 }
 

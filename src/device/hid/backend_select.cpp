@@ -1,9 +1,12 @@
 // The simulated host offers its virtual bus through an exported entry point; real X-Plane
 // has none, and then the platform backend serves.
-#include <dlfcn.h>
-
 #include "device/hid/backend_select.h"
+#ifdef _WIN32
+#include "device/hid/hid_windows.h"
+#else
 #include "device/hid/hidraw.h"
+#endif
+#include "device/hid/host_symbol.h"
 #include "device/hid/vbus_abi.h"
 #include "device/hid/vbus_backend.h"
 
@@ -29,7 +32,7 @@ Backend* gVirtualBus = nullptr;
 const XPOVVbusApi* gVirtualBusApi = nullptr;
 
 const XPOVVbusApi* HostBus() {
-  void* symbol = dlsym(RTLD_DEFAULT, XPOV_VBUS_ENTRY);
+  void* symbol = FindProcessSymbol(XPOV_VBUS_ENTRY);
   if (symbol == nullptr) return nullptr;
   const XPOVVbusApi* api = reinterpret_cast<XPOVVbusEntry_f>(symbol)();
   if (api == nullptr || api->abi_version != XPOV_VBUS_ABI_VERSION) return nullptr;
@@ -39,6 +42,14 @@ const XPOVVbusApi* HostBus() {
 }  // namespace
 
 void SetBackendForTesting(Backend* backend) { gTestBackend = backend; }
+
+void SetBackendLog(BackendLog log) {
+#ifdef _WIN32
+  SetWindowsHidLog(log);
+#else
+  SetHidrawLog(log);
+#endif
+}
 
 Backend& ActiveBackend() {
   if (gTestBackend != nullptr) return *gTestBackend;
@@ -51,7 +62,11 @@ Backend& ActiveBackend() {
     return *gVirtualBus;
   }
   if (gPlatform == nullptr) {
+#ifdef _WIN32
+    gPlatform = MakeWindowsHidBackend().release();
+#else
     gPlatform = MakeHidrawBackend().release();
+#endif
     if (gPlatform == nullptr) gPlatform = new NoDevices;
   }
   return *gPlatform;
