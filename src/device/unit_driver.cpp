@@ -215,15 +215,15 @@ void UnitDriver::stop() {
 }
 
 void UnitDriver::beginStop(Clock::time_point deadline) {
-  bool asleep = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     stop_.store(true, std::memory_order_release);
     stopDeadline_ = deadline;
-    asleep = takeAsleep();
+    writerAsleep_ = false;
   }
-  // At once, even inside a batch: whoever stops waits for the writer's drain.
-  if (asleep) gBell.word.ring(channel_);
+  // At once and whatever was rung before: inside a batch the rings of the reports queued
+  // so far are still held, and whoever stops waits for the writer's drain.
+  gBell.word.ring(channel_);
   stopWake_.notify_all();
   // Only start() and stop() replace working_, and they never run at the same time.
   if (working_) working_->cancel();
@@ -316,6 +316,11 @@ bool UnitDriver::hasWorkingHandle() const {
 int UnitDriver::queueLength() const {
   std::lock_guard<std::mutex> lock(mu_);
   return queue_.size();
+}
+
+bool UnitDriver::writerSleeping() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return writerAsleep_;
 }
 
 void UnitDriver::waitForStop(int ms) {

@@ -114,6 +114,8 @@ class UnitDriver {
 
   // For tests and benchmarks.
   int queueLength() const;
+  // The writer sleeps until a ring (and none has come for it yet).
+  bool writerSleeping() const;
   bool running() const { return reader_.joinable(); }
   bool hasWorkingHandle() const;
 
