@@ -44,7 +44,13 @@ struct WriterBell {
   std::atomic<bool> relayStop{false};
 };
 constinit WriterBell gBell;
-std::thread gRelay;  // started and ended by the layer's owner (one thread)
+
+// Started and ended by the layer's owner (one thread). Never destroyed: a joinable thread
+// destroyed at exit would end the process.
+std::thread& Relay() {
+  static std::thread* relay = new std::thread;
+  return *relay;
+}
 
 // Rings now, through the relay when there is one.
 void RingNow(uint32_t channels) {
@@ -54,6 +60,9 @@ void RingNow(uint32_t channels) {
   }
   gBell.relayed.fetch_or(channels);
   gBell.relayWord.ring(1);  // no system call while the relay is awake
+  // Stopped meanwhile: its last look may have come before these.
+  if (!gBell.relayRunning.load())
+    if (const uint32_t left = gBell.relayed.exchange(0)) gBell.word.ring(left);
 }
 
 void Ring(uint32_t channels) {
@@ -92,10 +101,10 @@ void EndWriterBatch() {
 }
 
 void StartWriterRelay() {
-  if (gRelay.joinable()) return;
+  if (Relay().joinable()) return;
   gBell.relayStop.store(false);
   try {
-    gRelay = std::thread([] { Guarded("the writers' relay", [] { RelayLoop(); }); });
+    Relay() = std::thread([] { Guarded("the writers' relay", [] { RelayLoop(); }); });
   } catch (...) {
     return;  // no thread to be had: callers ring themselves
   }
@@ -103,11 +112,11 @@ void StartWriterRelay() {
 }
 
 void StopWriterRelay() {
-  if (!gRelay.joinable()) return;
+  if (!Relay().joinable()) return;
   gBell.relayRunning.store(false);  // rings from now on go straight to the writers
   gBell.relayStop.store(true);
   gBell.relayWord.ring(1);
-  gRelay.join();
+  Relay().join();
 }
 
 bool ReportQueue::pushBack(const Report& report) {
