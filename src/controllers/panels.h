@@ -131,6 +131,7 @@ class OVKB12Controller : public LedPanelController {
   int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
   void HandleControl(int control, int value) override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
+  void AssignCustom(char key, const char* value, const char* where) override;
 
   const DisplayValue* knob(int i) const { return knobs_[i]; }
   uint8_t buttonBits() const { return bits_; }
@@ -143,6 +144,7 @@ class OVKB12Controller : public LedPanelController {
 
  private:
   DisplayValue* knobs_[4] = {};
+  CustomDisplays<4> customKnobs_;  // what knobs_ points at for custom targets
 };
 
 }  // namespace xpov
