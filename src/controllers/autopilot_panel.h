@@ -43,6 +43,9 @@ class OVAPCController : public ModuleController {
   void Update() override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
   void AssignCustom(char key, const char* value, const char* where) override;
+  void ReleaseHeldCommands() override {
+    for (SwitchBinding& b : bindings_) b.releaseHeldCommand();
+  }
 
   const SwitchBinding& binding(int i) const { return bindings_[i]; }
   const DisplayValue* knob(int k) const { return knobs_[k]; }

@@ -88,6 +88,10 @@ class ModuleController {
   // Re-reads the simulator state behind the bindings, then Refresh.
   virtual void Update() = 0;
 
+  // Lets go of every command a control of this unit holds down (the unit was unplugged:
+  // its release will not come).
+  virtual void ReleaseHeldCommands() {}
+
   // Reads the unit's present input state (button and switch positions) into the
   // remembered state, under the input lock. Attach does it; so does every enable, since
   // what a unit did while the plugin was disabled never reached it.

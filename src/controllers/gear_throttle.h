@@ -40,6 +40,9 @@ class OVGTWController : public ModuleController {
   void Update() override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
   void AssignCustom(char key, const char* value, const char* where) override;
+  void ReleaseHeldCommands() override {
+    for (SwitchBinding& b : bindings_) b.releaseHeldCommand();
+  }
 
   // Multiplier of wheel counts, 1 to 10.
   void SetWheelGain(int gain) { wheelGain_ = gain < 1 ? 1 : gain > 10 ? 10 : gain; }

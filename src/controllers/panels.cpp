@@ -206,6 +206,11 @@ void LedPanelController::AssignCustom(char key, const char* value, const char* w
   collectTested();
 }
 
+void LedPanelController::ReleaseHeldCommands() {
+  for (SwitchBinding& b : bindings_) b.releaseHeldCommand();
+  dirty_ = sharedBits_;
+}
+
 // ---- OV-B8 ------------------------------------------------------------------------
 
 void OVB8Controller::readBits(uint8_t& bits) { OVDev_B8_GetButtons(unitIndex_, &bits); }

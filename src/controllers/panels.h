@@ -35,6 +35,7 @@ class LedPanelController : public ModuleController {
   void Update() override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
   void AssignCustom(char key, const char* value, const char* where) override;
+  void ReleaseHeldCommands() override;
 
   const SwitchBinding& binding(int i) const { return bindings_[i]; }
   uint8_t ledBits() const { return ledBits_; }

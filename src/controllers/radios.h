@@ -135,6 +135,9 @@ class OVRDUController : public RadioController {
   // named another radio).
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
   void AssignCustom(char key, const char* value, const char* where) override;
+  void ReleaseHeldCommands() override {
+    for (SwitchBinding& b : bindings_) b.releaseHeldCommand();
+  }
 
   int CurrentFunction() const override;
   void SelectFunction(int functionId) override;
