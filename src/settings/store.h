@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace xpov {
 
@@ -33,6 +34,22 @@ constexpr size_t kMaxSettingsFileSize = size_t{16} << 20;
 // empty; so does one that exists but cannot be read, or is too big, with one log line
 // (not repeated while the file stays so). A leading UTF-8 byte-order mark is no part of
 // the first line. Neither copied nor moved: its sections point into it.
+// A line of a section as a hand-edited file has it, for explaining mistakes: key is the
+// text in front of the first '=' and value the text behind it, blanks around each dropped;
+// a line without '=' is all key, and separator is false.
+struct SettingLine {
+  std::string_view key;
+  std::string_view value;
+  bool separator;
+};
+
+// A line that ends a section: a header starting name's section (one per name when a line
+// starts several), or one that only looks like a header (header false, name the line).
+struct SectionStart {
+  std::string_view name;
+  bool header;
+};
+
 class SettingsFile {
  public:
   // fileName as the caller spells it: the trace lines name it so.
@@ -47,6 +64,8 @@ class SettingsFile {
     // when the key is missing; at Debug 1 one trace line per call.
     void Read(const char* key, char* valueOut, const char* defaultValue) const;
     bool found() const { return found_; }
+    // Every line of the copy that is neither blank nor a comment, in file order. No trace.
+    std::vector<SettingLine> Lines() const;
 
    private:
     friend class SettingsFile;
@@ -57,9 +76,14 @@ class SettingsFile {
   };
   Section Find(const char* section) const;
 
+  // Every line that ends a section, in file order, later copies of a section too.
+  const std::vector<SectionStart>& Starts() const { return starts_; }
+  const std::string& name() const { return fileName_; }
+
  private:
   std::string fileName_;
   std::string text_;
+  std::vector<SectionStart> starts_;
   // The first header line naming each section, to the lines of that copy.
   std::unordered_map<std::string_view, std::string_view> sections_;
 };
