@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/log.h"
@@ -80,14 +81,48 @@ std::string NearestFunctions(std::string typed) {
 constexpr const char* kCommentNotAllowed =
     "a comment is not allowed behind a value, only on a line of its own";
 
-void Log(const SettingsFile& file, const std::string& where, const std::string& problem) {
-  const std::string line = "XPOV: " + file.name() + " " + where + ": " + problem + ".";
-  LogLine(line.c_str(), false);
+// A text of the file as a log line shows it: control characters as '?', cut when long.
+std::string Shown(std::string_view text) {
+  constexpr size_t kShown = 100;
+  std::string out(text.substr(0, kShown));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return text.size() > kShown ? out + "..." : out;
 }
 
 std::string Where(const char* section, std::string_view key, std::string_view value) {
-  return "[" + std::string(section) + "] " + std::string(key) + "=" + std::string(value);
+  return "[" + Shown(section) + "] " + Shown(key) + "=" + Shown(value);
 }
+
+// The lines of one load, so that a file of nothing but mistakes cannot flood the log.
+class Explainer {
+ public:
+  explicit Explainer(const SettingsFile& file) : file_(file) {}
+  Explainer(const Explainer&) = delete;
+  Explainer& operator=(const Explainer&) = delete;
+  void Log(const std::string& where, const std::string& problem) {
+    if (logged_ == kMaxLines) {
+      ++skipped_;
+      return;
+    }
+    ++logged_;
+    const std::string line = "XPOV: " + file_.name() + " " + where + ": " + problem + ".";
+    LogLine(line.c_str(), false);
+  }
+  void Finish() {
+    if (skipped_ == 0) return;
+    const std::string line = "XPOV: " + file_.name() + ": " + std::to_string(skipped_) +
+                             " more lines not understood, not listed.";
+    LogLine(line.c_str(), false);
+  }
+  const SettingsFile& file() const { return file_; }
+
+ private:
+  static constexpr int kMaxLines = 100;
+  const SettingsFile& file_;
+  int logged_ = 0;
+  long skipped_ = 0;
+};
 
 // "Function1 to Function8, FunctionA to FunctionD, WHEEL_GAIN": the row's keys, runs of
 // key characters shortened.
@@ -128,17 +163,17 @@ constexpr NumberKey kDebugKey = {"Debug", "0", true, 1.0f, 0.0f};
 
 // One line per line of the section that sets nothing, names a key the section does not
 // have, repeats a key, or holds a value the key does not take.
-void ExplainKeys(const SettingsFile& file, const char* section, const std::string& owner,
+void ExplainKeys(Explainer& out, const char* section, const std::string& owner,
                  const std::vector<KnownKey>& keys, const std::string& keyList) {
-  const SettingsFile::Section body = file.Find(section);
+  const SettingsFile::Section body = out.file().Find(section);
   if (!body.found()) return;
-  std::vector<std::string_view> seen;
-  for (const SettingLine& line : body.Lines()) {
+  std::vector<std::string_view> seen;  // known keys only: a handful
+  body.ForEachLine([&](const SettingLine& line) {
     const std::string where = Where(section, line.key, line.value);
     if (!line.separator) {
-      Log(file, "[" + std::string(section) + "] \"" + std::string(line.key) + "\"",
-          "no '=' on this line, so it sets nothing; ignored");
-      continue;
+      out.Log("[" + Shown(section) + "] \"" + Shown(line.key) + "\"",
+              "no '=' on this line, so it sets nothing; ignored");
+      return;
     }
     const KnownKey* key = nullptr;
     for (const KnownKey& k : keys)
@@ -146,41 +181,40 @@ void ExplainKeys(const SettingsFile& file, const char* section, const std::strin
     if (key == nullptr) {
       // Only a spelling that differs in letter case is worth a guess: Function9 is as near
       // to Function1 as to Function8.
-      const char* near[3];
-      int count = 0;
+      const KnownKey* meant = nullptr;
       for (const KnownKey& k : keys)
-        if (count < 3 && EqualIgnoringCase(k.name, line.key)) near[count++] = k.name.c_str();
-      const std::string hint = count > 0 ? " (did you mean " + std::string(near[0]) + "? letter case counts)"
-                                         : " (its keys: " + keyList + ")";
-      Log(file, where, owner + " has no key " + std::string(line.key) + hint + "; ignored");
-      continue;
+        if (meant == nullptr && EqualIgnoringCase(k.name, line.key)) meant = &k;
+      const std::string hint = meant ? " (did you mean " + meant->name + "? letter case counts)"
+                                     : " (its keys: " + keyList + ")";
+      out.Log(where, owner + " has no key " + Shown(line.key) + hint + "; ignored");
+      return;
     }
     bool again = false;
     for (std::string_view s : seen) again = again || s == line.key;
     if (again) {
-      Log(file, where, "a second " + key->name + " in this section; ignored, the first counts");
-      continue;
+      out.Log(where, "a second " + key->name + " in this section; ignored, the first counts");
+      return;
     }
     seen.push_back(line.key);
-    // The value as the load reads it (the store holds values to its size), untraced.
-    std::string value(line.value.substr(0, kSettingValueSize - 2));
+    // The value as the load reads it: the store holds values to its buffer's size.
+    const std::string value(line.value.substr(0, kSettingValueSize - 1));
     const std::string problem =
         key->function ? FunctionValueProblem(*key->function, value.c_str())
                       : NumberValueProblem(value.c_str(), key->number->defaultValue,
                                            key->number->whole, key->number->min,
                                            key->number->max);
-    if (!problem.empty()) Log(file, where, problem);
-  }
+    if (!problem.empty()) out.Log(where, problem);
+  });
 }
 
 // A section other than CONFIG: one a unit of a model can read, or a line saying why not.
-void ExplainUnitSectionName(const SettingsFile& file, const std::string& name) {
+void ExplainUnitSectionName(Explainer& out, const std::string& name) {
   const size_t us = name.rfind('_');
   const std::string token = us == std::string::npos ? name : name.substr(0, us);
   const std::string number = us == std::string::npos ? "" : name.substr(us + 1);
   const ControllerModel* row = RowOfToken(token);
   if (row != nullptr && row->create == nullptr) {
-    Log(file, "[" + name + "]", std::string(row->name) + " units have no settings; ignored");
+    out.Log("[" + Shown(name) + "]", std::string(row->name) + " units have no settings; ignored");
     return;
   }
   if (row != nullptr) {
@@ -188,9 +222,9 @@ void ExplainUnitSectionName(const SettingsFile& file, const std::string& name) {
     bool plain = !number.empty() && number[0] != '0' && number.size() <= 3;
     for (char c : number) plain = plain && c >= '0' && c <= '9';
     if (plain && ParseLeadingInt(number.c_str()) <= slots) return;
-    Log(file, "[" + name + "]",
-        std::string("no unit reads this section: ") + row->name + " units read " + token +
-            "_1 to " + token + "_" + std::to_string(slots) + "; ignored");
+    out.Log("[" + Shown(name) + "]", std::string("no unit reads this section: ") + row->name +
+                                  " units read " + token + "_1 to " + token + "_" +
+                                  std::to_string(slots) + "; ignored");
     return;
   }
   // Names it may have been meant as, with its unit number kept.
@@ -202,7 +236,7 @@ void ExplainUnitSectionName(const SettingsFile& file, const std::string& name) {
   for (const std::string& c : candidates) names.push_back(c.c_str());
   const char* near[3];
   const int n = nearestNames(name.c_str(), names.data(), static_cast<int>(names.size()), near, 3);
-  Log(file, "[" + name + "]", "not a section XPOV reads" + DidYouMean(near, n) + "; ignored");
+  out.Log("[" + Shown(name) + "]", "not a section XPOV reads" + DidYouMean(near, n) + "; ignored");
 }
 
 }  // namespace
@@ -245,32 +279,32 @@ void ExplainUnitSection(const SettingsFile& file, int modelCode, int unitIndex) 
   std::vector<KnownKey> keys;
   for (int i = 0; i < row->keyCount; ++i) keys.push_back({KeyName(row->keys[i].key), &row->keys[i], nullptr});
   for (int i = 0; i < row->numberCount; ++i) keys.push_back({row->numbers[i].name, nullptr, &row->numbers[i]});
-  ExplainKeys(file, section, row->name, keys, KeyList(*row));
+  Explainer out(file);
+  ExplainKeys(out, section, row->name, keys, KeyList(*row));
+  out.Finish();
 }
 
 void ExplainSections(const SettingsFile& file) {
-  std::vector<std::string_view> seen;
-  for (const SectionStart& start : file.Starts()) {
-    const std::string where = "[" + std::string(start.name) + "]";
+  Explainer out(file);
+  std::unordered_set<std::string_view> seen;
+  file.ForEachSectionStart([&](const SectionStart& start) {
     if (!start.header) {
-      Log(file, "\"" + std::string(start.name) + "\"",
-          "no section header (\"[name]\" expected); the lines below it up to the next "
-          "section are ignored");
-      continue;
+      out.Log("\"" + Shown(start.name) + "\"",
+              "no section header (\"[name]\" expected); the lines below it up to the next "
+              "section are ignored");
+      return;
     }
-    bool again = false;
-    for (std::string_view s : seen) again = again || s == start.name;
-    if (again) {
-      Log(file, where, "a second copy of this section; ignored, the first counts");
-      continue;
+    if (!seen.insert(start.name).second) {
+      out.Log("[" + Shown(start.name) + "]", "a second copy of this section; ignored, the first counts");
+      return;
     }
-    seen.push_back(start.name);
     if (start.name == "CONFIG") {
-      ExplainKeys(file, "CONFIG", "CONFIG", {{kDebugKey.name, nullptr, &kDebugKey}}, "Debug");
-      continue;
+      ExplainKeys(out, "CONFIG", "CONFIG", {{kDebugKey.name, nullptr, &kDebugKey}}, "Debug");
+    } else {
+      ExplainUnitSectionName(out, std::string(start.name));
     }
-    ExplainUnitSectionName(file, std::string(start.name));
-  }
+  });
+  out.Finish();
 }
 
 }  // namespace xpov

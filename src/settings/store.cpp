@@ -422,13 +422,10 @@ SettingsFile::SettingsFile(const char* fileName) : fileName_(fileName) {
     if (!EndsSection(line.text)) continue;
     close(line.raw.data());
     bodyStart = line.raw.data() + line.raw.size();
-    const size_t before = starts_.size();
     ForEachHeaderName(line.text, kIndexedNameSize, [&](std::string_view name) {
-      starts_.push_back({name, true});
       auto [at, added] = sections_.try_emplace(name, std::string_view());
       if (added) open.push_back(&at->second);
     });
-    if (starts_.size() == before) starts_.push_back({TrimBlanks(line.text), false});
   }
   close(begin + text_.size());
 }
@@ -459,20 +456,32 @@ SettingsFile::Section SettingsFile::Find(const char* section) const {
   return s;
 }
 
-std::vector<SettingLine> SettingsFile::Section::Lines() const {
-  std::vector<SettingLine> out;
+void SettingsFile::ForEachSectionStart(const std::function<void(const SectionStart&)>& f) const {
+  Lines lines(WithoutByteOrderMark(text_));
+  Line line;
+  while (lines.next(&line)) {
+    if (!EndsSection(line.text)) continue;
+    bool header = false;
+    ForEachHeaderName(line.text, kIndexedNameSize, [&](std::string_view name) {
+      header = true;
+      f({name, true});
+    });
+    if (!header) f({TrimBlanks(line.text), false});
+  }
+}
+
+void SettingsFile::Section::ForEachLine(const std::function<void(const SettingLine&)>& f) const {
   xpov::Lines lines(body_);
   Line line;
   while (lines.next(&line)) {
     if (IsComment(line.text) || TrimBlanks(line.text).empty()) continue;
     const size_t eq = line.text.find('=');
     if (eq == std::string_view::npos) {
-      out.push_back({TrimBlanks(line.text), {}, false});
+      f({TrimBlanks(line.text), {}, false});
     } else {
-      out.push_back({TrimBlanks(line.text.substr(0, eq)), TrimBlanks(line.text.substr(eq + 1)), true});
+      f({TrimBlanks(line.text.substr(0, eq)), TrimBlanks(line.text.substr(eq + 1)), true});
     }
   }
-  return out;
 }
 
 void SettingsFile::Section::Read(const char* key, char* valueOut,

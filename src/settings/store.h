@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <unordered_map>
-#include <vector>
 
 namespace xpov {
 
@@ -65,7 +65,7 @@ class SettingsFile {
     void Read(const char* key, char* valueOut, const char* defaultValue) const;
     bool found() const { return found_; }
     // Every line of the copy that is neither blank nor a comment, in file order. No trace.
-    std::vector<SettingLine> Lines() const;
+    void ForEachLine(const std::function<void(const SettingLine&)>& f) const;
 
    private:
     friend class SettingsFile;
@@ -77,13 +77,12 @@ class SettingsFile {
   Section Find(const char* section) const;
 
   // Every line that ends a section, in file order, later copies of a section too.
-  const std::vector<SectionStart>& Starts() const { return starts_; }
+  void ForEachSectionStart(const std::function<void(const SectionStart&)>& f) const;
   const std::string& name() const { return fileName_; }
 
  private:
   std::string fileName_;
   std::string text_;
-  std::vector<SectionStart> starts_;
   // The first header line naming each section, to the lines of that copy.
   std::unordered_map<std::string_view, std::string_view> sections_;
 };

@@ -68,9 +68,7 @@ float ReadNumberKey(const SettingsFile::Section& section, const char* name,
 }
 
 const char* InlineComment(const char* value) {
-  if (value == nullptr) return nullptr;
-  const char* comment = strpbrk(value, ";#");
-  return comment;
+  return value == nullptr ? nullptr : strpbrk(value, ";#");
 }
 
 std::string NumberValueProblem(const char* value, const char* defaultValue, bool whole,

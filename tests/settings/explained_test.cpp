@@ -251,4 +251,13 @@ TEST(SettingsExplained, OnlyLoadsExplainAndTheTraceStaysAsItWas) {
               Block("expect explained", first + second));
 }
 
+// A file of nothing but mistakes is explained up to a bound, then counted.
+TEST(SettingsExplained, AFloodOfMistakesIsCutShort) {
+  std::string file;
+  for (int i = 0; i < 150; ++i) file += "[X" + std::to_string(i) + "]\n";
+  RunScenario(Block("settings", file) + "start\nrun 1 seconds\n"
+              "expect log lines \"XPOV: XPOV.ini [X\" 100\n"
+              "expect log lines \"XPOV: XPOV.ini: 50 more lines not understood, not listed.\" 1\n");
+}
+
 }  // namespace
