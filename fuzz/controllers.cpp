@@ -21,6 +21,7 @@
 #include "bindings/autopilot_datarefs.h"
 #include "bindings/catalogue.h"
 #include "bindings/power.h"
+#include "bindings/radio_families.h"
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
 #include "controllers/model_table.h"

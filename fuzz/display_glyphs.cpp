@@ -82,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    alphaPositions);
   const int segPositions = data[0] % Report::kMax;
   const struct {
-    SegmentStyle style;
+    Glyphs style;
     xpsim::DisplayKind kind;
-  } styles[] = {{SegmentStyle::kApc, xpsim::DisplayKind::SegmentsApc},
-                {SegmentStyle::kRdu, xpsim::DisplayKind::Segments},
-                {SegmentStyle::kReversed, xpsim::DisplayKind::SegmentsReversed}};
+  } styles[] = {{Glyphs::kApc, xpsim::DisplayKind::SegmentsApc},
+                {Glyphs::kRdu, xpsim::DisplayKind::Segments},
+                {Glyphs::kReversed, xpsim::DisplayKind::SegmentsReversed}};
   for (const auto& s : styles)
     CheckAgainstHost(SegmentReport(id, text.c_str(), segPositions, s.style), id, s.kind, text, segPositions);
   return 0;

@@ -9,8 +9,8 @@
 
 #include "base/numbers.h"
 #include "bindings/catalogue.h"
+#include "bindings/radio_families.h"
 #include "fuzz_check.h"
-#include "settings/unit_settings.h"
 
 using namespace xpov;
 

@@ -92,13 +92,13 @@ void SetUpRig(bool full) {
   for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
   if (full) {
     WriteRig();
-    ResizeControllers(kModelB8, kUnits);
-    ResizeControllers(kModelS8, kUnits);
-    ResizeControllers(kModelKB12, kUnits);
-    ResizeControllers(kModelR1, kRadioUnits);
-    ResizeControllers(kModelR8, kRadioUnits);
-    ResizeControllers(kModelRDU, kRadioUnits);
-    ResizeControllers(kModelAPC, kApcUnits);
+    ResizeControllers(OVDEV_MODEL_B8, kUnits);
+    ResizeControllers(OVDEV_MODEL_S8, kUnits);
+    ResizeControllers(OVDEV_MODEL_KB12, kUnits);
+    ResizeControllers(OVDEV_MODEL_R1, kRadioUnits);
+    ResizeControllers(OVDEV_MODEL_R8, kRadioUnits);
+    ResizeControllers(OVDEV_MODEL_RDU, kRadioUnits);
+    ResizeControllers(OVDEV_MODEL_APC, kApcUnits);
     LoadAllUnits();
     RefreshAllControllers();
   }
@@ -273,7 +273,7 @@ void BM_FrameWithEvent(benchmark::State& state) {
   auto frame = [&] {
     buttons ^= 0x01;
     const OVDev_B8Input record{buttons};
-    ModuleInputCallback(kModelB8, 0, &record);
+    ModuleInputCallback(OVDEV_MODEL_B8, 0, &record);
     benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
   };
   RunEventFrames(state, "event", frame);
@@ -288,7 +288,7 @@ void BM_FrameWithTune(benchmark::State& state) {
   auto frame = [&] {
     step = static_cast<int16_t>(-step);
     const OVDev_R1Input record{0, step};
-    ModuleInputCallback(kModelR1, 3, &record);  // the fourth OV-R1 shows COM1
+    ModuleInputCallback(OVDEV_MODEL_R1, 3, &record);  // the fourth OV-R1 shows COM1
     benchmark::DoNotOptimize(EveryFrameCallback(0.016f, 0.016f, 1, nullptr));
   };
   RunEventFrames(state, "tune", frame);

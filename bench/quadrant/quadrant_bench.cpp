@@ -44,7 +44,7 @@ void SetUpQuadrant() {
       << "[OVTL6_1]\nFunctionA=FLAPS\nFunctionB=ENG_1_THROTTLE\nFunctionC=ENG_2_THROTTLE\n"
          "FunctionD=ENG_1_MIXTURE\nFunctionE=ENG_1_PROP_PITCH\nFunctionF=SPEED_BRAKE\n"
          "THROTTLE_REVERSE=0.1\nTHROTTLE_BETA=0.3\n";
-  ResizeControllers(kModelTL6, 1);
+  ResizeControllers(OVDEV_MODEL_TL6, 1);
   LoadAllUnits();
   while (DrainControlEvents() > 0) {
   }
@@ -53,7 +53,7 @@ void SetUpQuadrant() {
 void Deliver(uint8_t position, uint8_t switches) {
   const OVDev_TL6Input record{{position, position, position, position, position, position},
                               switches};
-  ModuleInputCallback(kModelTL6, 0, &record);
+  ModuleInputCallback(OVDEV_MODEL_TL6, 0, &record);
   DrainControlEvents();
 }
 

@@ -125,11 +125,21 @@ constexpr Block kU100[] = {{0, P::Knobs, nullptr, 1, 6}};
 
 #define BLOCKS(table) table, int(sizeof(table) / sizeof(table[0]))
 
+// A test build may add models of its own: a header that defines XPSIM_EXTRA_FACES as their
+// faces, each followed by a comma.
+#ifdef XPSIM_EXTRA_FACE_TABLE
+#include XPSIM_EXTRA_FACE_TABLE
+#endif
+#ifndef XPSIM_EXTRA_FACES
+#define XPSIM_EXTRA_FACES
+#endif
+
 constexpr FaceSpec kFaces[] = {
     {"OV-R1", kRadioLit, BLOCKS(kR1)},   {"OV-R8", kRadioLit, BLOCKS(kR8)},   {"OV-RDU", kRadioLit, BLOCKS(kRdu)},
     {"OV-APC", kPanelLit, BLOCKS(kApc)}, {"OV-B8", kPanelLit, BLOCKS(kB8)},   {"OV-S8", kPanelLit, BLOCKS(kS8)},
     {"OV-KB12", kPanelLit, BLOCKS(kKb12)}, {"OV-GTW", kPanelLit, BLOCKS(kGtw)}, {"OV-TL6", kPanelLit, BLOCKS(kTl6)},
     {"OV-TRX", kPanelLit, BLOCKS(kTrx)}, {"OV-U100", kPanelLit, BLOCKS(kU100)},
+    XPSIM_EXTRA_FACES
 };
 
 const FaceSpec* FindFace(const ModelSpec& model) {

@@ -44,6 +44,15 @@ constexpr OutputReport kApcOut[] = {
 
 #define OUTS(table) table, int(sizeof(table) / sizeof(table[0]))
 
+// A test build may add models of its own: a header that defines XPSIM_EXTRA_MODEL_SPECS as
+// their rows, each followed by a comma.
+#ifdef XPSIM_EXTRA_MODEL_TABLE
+#include XPSIM_EXTRA_MODEL_TABLE
+#endif
+#ifndef XPSIM_EXTRA_MODEL_SPECS
+#define XPSIM_EXTRA_MODEL_SPECS
+#endif
+
 // name, token, pid, input length, knobs (kind, count, at, names), bits (bytes, at),
 // levers (count, at), initial feature (id, length, bits at), outputs, brightness id.
 constexpr ModelSpec kModels[] = {
@@ -58,6 +67,7 @@ constexpr ModelSpec kModels[] = {
     {"OV-TL6", "ovtl6", 0x200, 8, KnobKind::None, 0, 0, nullptr, 1, 7, 6, 1, 0, 0, 0, nullptr, 0, 0},
     {"OV-TRX", "ovtrx", 0x70, 3, KnobKind::Signed8, 1, 1, nullptr, 1, 2, 0, 0, 5, 3, 2, nullptr, 0, 0},
     {"OV-U100", "ovu100", 0x64, 8, KnobKind::Nibble, 6, 1, nullptr, 0, 0, 0, 0, 16, 8, 0, nullptr, 0, 0},
+    XPSIM_EXTRA_MODEL_SPECS
 };
 
 constexpr ModelSpec kForeign = {"HID", "hid", 0, 8, KnobKind::None, 0, 0, nullptr, 0, 0, 0, 0,

@@ -8,7 +8,9 @@
 
 namespace xpov {
 
-// Logs "XPOV: <what> failed in <where>" once per place (any thread).
+// Logs "XPOV: <what> (in <where>); that step was skipped" through the log queue, once per
+// place for the first 32 places and every time for places beyond (any thread). Every call
+// counts.
 void ReportFailure(const char* where, const char* what) noexcept;
 
 // How many failures Guarded has caught so far (for tests).

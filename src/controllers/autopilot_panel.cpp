@@ -69,11 +69,6 @@ void APCDisplayText(int display, const char* text, char* out, size_t size) {
   snprintf(out, size, "%.*s", row.take, text + skip);
 }
 
-void OVAPCController::Attach(uint16_t unitIndex) {
-  ModuleController::Attach(unitIndex);
-  ReadInputState();
-}
-
 void OVAPCController::Configure(const UnitConfiguration& config) {
   // A reload for another key, or a replug, must not move the aircraft: the switch is
   // brought in line at the unit's first configuration and when its own function changed.
@@ -100,10 +95,7 @@ void OVAPCController::SyncSwitch() {
   if (b.state() != position) b.act(position == 1 ? SwitchAction::On : SwitchAction::Off);
 }
 
-void OVAPCController::ReadInputState() {
-  // Under the input lock, as on the panels: a report decoded meanwhile sees either the old
-  // positions or the new ones. Knob counts reach the controller through the callback.
-  std::lock_guard<std::mutex> guard(inputLock_);
+void OVAPCController::readRestingState() {
   uint8_t buttons = buttonBits_;
   uint8_t switches = switchBits_;
   OVDev_APC_GetState(unitIndex_, nullptr, nullptr, nullptr, nullptr, nullptr, &buttons,

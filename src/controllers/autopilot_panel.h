@@ -32,12 +32,9 @@ class OVAPCController : public ModuleController {
 
   explicit OVAPCController(uint16_t unitIndex) : ModuleController(unitIndex) {}
 
-  // Reads the button and switch positions; acts on nothing.
-  void Attach(uint16_t unitIndex) override;
   // Attach, the assignments, then the switch brought in line with its binding when that
   // is new (the unit's first configuration, or another function for key "9").
   void Configure(const UnitConfiguration& config) override;
-  void ReadInputState() override;
   void Refresh() override;
   // Knob counts first to fifth, then buttons 0 to 7, then the switch.
   int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
@@ -51,6 +48,9 @@ class OVAPCController : public ModuleController {
   uint8_t buttonBits() const { return buttonBits_; }
   uint8_t switchBits() const { return switchBits_; }
   uint8_t ledBits() const { return ledBits_; }
+
+ protected:
+  void readRestingState() override;  // buttons and switch; they act on nothing
 
  private:
   void SyncSwitch();

@@ -8,6 +8,7 @@
 #include "bindings/sources.h"
 #include "bindings/switch_binding.h"
 #include "controllers/event_queue.h"
+#include "controllers/radio_select.h"
 #include "controllers/unit_config.h"
 #include "device/ovdev.h"
 
@@ -69,6 +70,8 @@ ModuleController* FindController(int modelCode, int unitIndex) {
 }
 
 void ResizeControllers(int modelCode, int count) {
+  // Buttons bound to a radio-selection value find the radios among these.
+  HandRadiosToBindings();
   Collection* c = CollectionOf(modelCode);
   if (c == nullptr) return;
   if (count < 0) count = 0;

@@ -13,22 +13,10 @@
 
 namespace xpov {
 
-// Model codes: the device layer's numbers, under the names the controllers use.
-enum ModelCode : int {
-  kModelR1 = OVDEV_MODEL_R1,
-  kModelB8 = OVDEV_MODEL_B8,
-  kModelS8 = OVDEV_MODEL_S8,
-  kModelGTW = OVDEV_MODEL_GTW,
-  kModelRDU = OVDEV_MODEL_RDU,
-  kModelAPC = OVDEV_MODEL_APC,
-  kModelKB12 = OVDEV_MODEL_KB12,
-  kModelR8 = OVDEV_MODEL_R8,
-  kModelTL6 = OVDEV_MODEL_TL6,
-  kModelTRX = OVDEV_MODEL_TRX,
-  kModelU100 = OVDEV_MODEL_U100,
-};
-constexpr int kFirstControllerModel = kModelR1;
-constexpr int kLastControllerModel = kModelTL6;
+// Model codes are the device layer's (OVDEV_MODEL_*); the nine driven models run from
+// the first to the last of these.
+constexpr int kFirstControllerModel = OVDEV_MODEL_R1;
+constexpr int kLastControllerModel = OVDEV_MODEL_TL6;
 
 // One change of one control found in an input record: a signed knob count, or 1/0 for a
 // button or switch that went down/on or up/off.
@@ -49,9 +37,9 @@ class ModuleController {
   ModuleController(const ModuleController&) = delete;
   ModuleController& operator=(const ModuleController&) = delete;
 
-  // Stores the index and blanks the outputs; controls with a resting position also read
-  // the unit's present input state, so the first report is compared with real positions.
-  virtual void Attach(uint16_t unitIndex);
+  // Stores the index, blanks the outputs and reads the unit's present input state, so the
+  // first report is compared with real positions.
+  void Attach(uint16_t unitIndex);
 
   // Takes a unit's section as read: attach, assign every key, refresh. Models whose
   // section holds more than assignments add their part.
@@ -82,23 +70,37 @@ class ModuleController {
   // Reads the unit's present input state (button and switch positions) into the
   // remembered state, under the input lock. Attach does it; so does every enable, since
   // what a unit did while the plugin was disabled never reached it.
-  virtual void ReadInputState() {}
+  void ReadInputState();
 
   // Binds functionId to the control named by key ('\0' for the OV-R1's single key).
   // targetUnit/targetModel name a radio unit (RadioModel numbering), or are -1.
   virtual void AssignFunction(char key, int functionId, int targetUnit, int targetModel) = 0;
 
+  // Binds a custom target (custom_target.h) to the control named by key. where names the
+  // key in the settings ("OVB8_1 Function3") for the one log line a target that cannot be
+  // bound now gives. Controls without custom targets log that and get no function.
+  virtual void AssignCustom(char key, const char* value, const char* where);
+
   uint16_t unitIndex() const { return unitIndex_; }
+  // The last configuration had a custom target.
+  bool hasCustomTargets() const { return hasCustom_; }
   // Set once its section has been loaded (LoadUnitConfiguration); false before the first.
   bool configured() const { return configured_; }
   void markConfigured() { configured_ = true; }
 
  protected:
+  // ReadInputState's part for models whose controls have a resting position: with the
+  // input lock held, the device's present positions into the remembered state (left as
+  // they are when the unit cannot be read). Knob counts reach the controller through the
+  // callback alone.
+  virtual void readRestingState() {}
+
   // Every assignment of the section, in its order.
   void AssignAll(const UnitConfiguration& config);
 
   uint16_t unitIndex_;
   bool configured_ = false;
+  bool hasCustom_ = false;
   // Guards the remembered input state between a reader thread (DecodeReport) and the
   // main thread (Attach, ReadInputState).
   std::mutex inputLock_;

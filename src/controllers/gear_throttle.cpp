@@ -41,11 +41,6 @@ int GearDeployOffset(int xplaneVersion) {
   return 0;
 }
 
-void OVGTWController::Attach(uint16_t unitIndex) {
-  ModuleController::Attach(unitIndex);
-  ReadInputState();
-}
-
 void OVGTWController::Configure(const UnitConfiguration& config) {
   Attach(static_cast<uint16_t>(config.unitIndex));
   AssignAll(config);
@@ -53,10 +48,7 @@ void OVGTWController::Configure(const UnitConfiguration& config) {
   Refresh();
 }
 
-void OVGTWController::ReadInputState() {
-  // Under the input lock, as on the panels. The wheel count reaches the controller
-  // through the callback alone.
-  std::lock_guard<std::mutex> guard(inputLock_);
+void OVGTWController::readRestingState() {
   int16_t wheel = 0;
   uint8_t switches = 0;
   if (OVDev_GTW_GetState(unitIndex_, &wheel, &switches) == OVDEV_OK)
@@ -224,9 +216,9 @@ void OVTL6Controller::SetThrottleSettings(float reverse, float beta, float power
 }
 
 void ReapplyAllLeverFunctions() {
-  const int n = ControllerCount(kModelTL6);
+  const int n = ControllerCount(OVDEV_MODEL_TL6);
   for (int unit = 0; unit < n; ++unit)
-    if (auto* quadrant = static_cast<OVTL6Controller*>(FindController(kModelTL6, unit)))
+    if (auto* quadrant = static_cast<OVTL6Controller*>(FindController(OVDEV_MODEL_TL6, unit)))
       quadrant->ReapplyLeverFunctions();
 }
 

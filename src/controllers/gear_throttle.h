@@ -29,11 +29,8 @@ class OVGTWController : public ModuleController {
 
   explicit OVGTWController(uint16_t unitIndex) : ModuleController(unitIndex) {}
 
-  // Reads the lever's position; acts on nothing.
-  void Attach(uint16_t unitIndex) override;
   // The section's "WHEEL_GAIN" too.
   void Configure(const UnitConfiguration& config) override;
-  void ReadInputState() override;
   void Refresh() override;
   // The wheel count first, then the lever when it moved (+1 bit set, -1 clear), then the
   // flap switch: -1 (bit 1) or +1 (bit 2) in every report while held, 0 once let go.
@@ -50,6 +47,9 @@ class OVGTWController : public ModuleController {
   const SwitchBinding& binding(int i) const { return bindings_[i]; }
   const DisplayValue* wheel() const { return wheel_; }
   uint8_t ledBits() const { return ledBits_; }
+
+ protected:
+  void readRestingState() override;  // the lever; it acts on nothing
 
  private:
   uint8_t ReadGearLights();

@@ -7,6 +7,16 @@
 #include "controllers/gear_throttle.h"
 #include "controllers/panels.h"
 #include "controllers/radios.h"
+#include "device/models.h"
+
+// A test build may add models of its own: a header that declares their controllers and
+// key lists and defines XPOV_EXTRA_CONTROLLER_ROWS as their rows, each followed by a comma.
+#ifdef XPOV_EXTRA_CONTROLLERS
+#include XPOV_EXTRA_CONTROLLERS
+#endif
+#ifndef XPOV_EXTRA_CONTROLLER_ROWS
+#define XPOV_EXTRA_CONTROLLER_ROWS
+#endif
 
 namespace xpov {
 
@@ -53,40 +63,41 @@ std::unique_ptr<ModuleController> Make(uint16_t unitIndex) {
 
 #define XPOV_KEYS(keys) keys, static_cast<int>(std::size(keys))
 #define XPOV_NONE nullptr, 0
+// Code, token and name: the device row's.
+#define XPOV_MODEL(code) code, device::DeviceModel(code).token, device::DeviceModel(code).name
 
 // clang-format off
 constexpr ControllerModel kRows[] = {
-  // code      token     name       keys                   numbers                  load list overlay    create
-  {kModelR1,   "OVR1",   "OV-R1",   XPOV_KEYS(kR1Keys),    XPOV_NONE,               1, 1, "ovr1",  2, Make<OVR1Controller>},
-  {kModelB8,   "OVB8",   "OV-B8",   XPOV_KEYS(kEightKeys), XPOV_NONE,               7, 3, "ovb8",  3, Make<OVB8Controller>},
-  {kModelS8,   "OVS8",   "OV-S8",   XPOV_KEYS(kEightKeys), XPOV_NONE,               6, 5, "ovs8",  4, Make<OVS8Controller>},
-  {kModelGTW,  "OVGTW",  "OV-GTW",  XPOV_KEYS(kGTWKeys),   XPOV_KEYS(kGTWNumbers),  4, 6, "ovgtw", 5, Make<OVGTWController>},
-  {kModelRDU,  "OVRDU",  "OV-RDU",  XPOV_KEYS(kRDUKeys),   XPOV_NONE,               3, 7, "ovrdu", 6, Make<OVRDUController>},
-  {kModelAPC,  "OVAPC",  "OV-APC",  XPOV_KEYS(kAPCKeys),   XPOV_NONE,               5, 8, "ovapc", 1, Make<OVAPCController>},
-  {kModelKB12, "OVKB12", "OV-KB12", XPOV_KEYS(kKB12Keys),  XPOV_NONE,               8, 4, nullptr, 0, Make<OVKB12Controller>},
-  {kModelR8,   "OVR8",   "OV-R8",   XPOV_KEYS(kR8Keys),    XPOV_NONE,               2, 2, nullptr, 0, Make<OVR8Controller>},
-  {kModelTL6,  "OVTL6",  "OV-TL6",  XPOV_KEYS(kTL6Keys),   XPOV_KEYS(kTL6Numbers),  9, 9, nullptr, 0, Make<OVTL6Controller>},
+  // model                    keys                   numbers                  load list overlay    create
+  {XPOV_MODEL(OVDEV_MODEL_R1), XPOV_KEYS(kR1Keys),    XPOV_NONE,               1, 1, "ovr1",  2, Make<OVR1Controller>},
+  {XPOV_MODEL(OVDEV_MODEL_B8), XPOV_KEYS(kEightKeys), XPOV_NONE,               7, 3, "ovb8",  3, Make<OVB8Controller>},
+  {XPOV_MODEL(OVDEV_MODEL_S8), XPOV_KEYS(kEightKeys), XPOV_NONE,               6, 5, "ovs8",  4, Make<OVS8Controller>},
+  {XPOV_MODEL(OVDEV_MODEL_GTW), XPOV_KEYS(kGTWKeys),   XPOV_KEYS(kGTWNumbers),  4, 6, "ovgtw", 5, Make<OVGTWController>},
+  {XPOV_MODEL(OVDEV_MODEL_RDU), XPOV_KEYS(kRDUKeys),   XPOV_NONE,               3, 7, "ovrdu", 6, Make<OVRDUController>},
+  {XPOV_MODEL(OVDEV_MODEL_APC), XPOV_KEYS(kAPCKeys),   XPOV_NONE,               5, 8, "ovapc", 1, Make<OVAPCController>},
+  {XPOV_MODEL(OVDEV_MODEL_KB12), XPOV_KEYS(kKB12Keys),  XPOV_NONE,               8, 4, nullptr, 0, Make<OVKB12Controller>},
+  {XPOV_MODEL(OVDEV_MODEL_R8), XPOV_KEYS(kR8Keys),    XPOV_NONE,               2, 2, nullptr, 0, Make<OVR8Controller>},
+  {XPOV_MODEL(OVDEV_MODEL_TL6), XPOV_KEYS(kTL6Keys),   XPOV_KEYS(kTL6Numbers),  9, 9, nullptr, 0, Make<OVTL6Controller>},
   // Its input is read, but nothing uses it: a section name and no controller.
-  {kModelTRX,  "OVTRX",  "OV-TRX",  XPOV_NONE,             XPOV_NONE,               0, 0, nullptr, 0, nullptr},
+  {XPOV_MODEL(OVDEV_MODEL_TRX), XPOV_NONE,             XPOV_NONE,               0, 0, nullptr, 0, nullptr},
+  XPOV_EXTRA_CONTROLLER_ROWS
 };
 // clang-format on
 #undef XPOV_KEYS
 #undef XPOV_NONE
+#undef XPOV_MODEL
 
-static_assert(std::size(kAPCKeys) <= kMaxUnitKeys && std::size(kKB12Keys) <= kMaxUnitKeys);
-static_assert(std::size(kTL6Numbers) <= kMaxNumberKeys);
-static_assert(OVDEV_SLOTS_B8 <= kMaxUnits && OVDEV_SLOTS_S8 <= kMaxUnits &&
-              OVDEV_SLOTS_KB12 <= kMaxUnits && OVDEV_SLOTS_R1 <= kMaxUnits &&
-              OVDEV_SLOTS_R8 <= kMaxUnits && OVDEV_SLOTS_RDU <= kMaxUnits &&
-              OVDEV_SLOTS_GTW <= kMaxUnits && OVDEV_SLOTS_APC <= kMaxUnits &&
-              OVDEV_SLOTS_TL6 <= kMaxUnits);
-
-constexpr bool CodesFit() {
-  for (const ControllerModel& row : kRows)
+// Every row fits the configuration record and the collections, and its code is in the
+// range they are indexed by.
+constexpr bool RowsFit() {
+  for (const ControllerModel& row : kRows) {
     if (row.code < 0 || row.code >= kMaxModelCodes) return false;
+    if (row.keyCount > kMaxUnitKeys || row.numberCount > kMaxNumberKeys) return false;
+    if (device::DeviceModel(row.code).slots > kMaxUnits) return false;
+  }
   return true;
 }
-static_assert(CodesFit());
+static_assert(RowsFit());
 
 const ControllerModel* Row(int modelCode) {
   for (const ControllerModel& row : kRows)

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "bindings/binding_factory.h"
+#include "bindings/custom_binding.h"
 #include "controllers/collections.h"
 #include "device/ovdev.h"
 
@@ -41,16 +42,7 @@ int16_t ReadI16(const uint8_t* p) {
 
 // ---- Shared by the three panels --------------------------------------------------
 
-void LedPanelController::Attach(uint16_t unitIndex) {
-  ModuleController::Attach(unitIndex);
-  ReadInputState();
-}
-
-void LedPanelController::ReadInputState() {
-  // Under the input lock, so a report decoded meanwhile is compared either with the old
-  // state or with the new one, never with a mix. The device layer calls the callback
-  // after it has let go of its own unit lock, so taking that one inside is safe.
-  std::lock_guard<std::mutex> guard(inputLock_);
+void LedPanelController::readRestingState() {
   uint8_t bits = bits_;
   readBits(bits);
   bits_ = bits;
@@ -178,7 +170,7 @@ void LedPanelController::collectTested() {
     TestedBinding t{&sources_detail::gEntries[kMaxSources], 0.0f, bit, 0, static_cast<uint8_t>(i)};
     if (c != nullptr && !c->inert() && c->source().shared()) {
       t.entry = c->source().entry();
-      t.onValue = c->onValue();
+      t.onValue = c->testValue();
       t.aboveBit = c->above() ? bit : 0;
       t.equalBit = c->above() ? 0 : bit;
       sharedBits_ = static_cast<uint8_t>(sharedBits_ | bit);
@@ -200,6 +192,18 @@ void LedPanelController::AssignFunction(char key, int functionId, int targetUnit
   const int i = ButtonKeyIndex(key);
   if (i < 0) return;
   bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
+  collectTested();
+}
+
+void LedPanelController::AssignCustom(char key, const char* value, const char* where) {
+  const int i = ButtonKeyIndex(key);
+  if (i < 0) {
+    ModuleController::AssignCustom(key, value, where);
+    return;
+  }
+  char why[kCustomErrorSize];
+  const CustomControl control = hasSwitches() ? CustomControl::Switch : CustomControl::Button;
+  if (!bindCustomSwitch(value, control, &bindings_[i], why)) LogCustomTargetProblem(where, value, why);
   collectTested();
 }
 

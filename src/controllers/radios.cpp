@@ -7,6 +7,7 @@
 
 #include "bindings/binding_factory.h"
 #include "bindings/catalogue.h"
+#include "bindings/radio_families.h"
 #include "controllers/collections.h"
 #include "controllers/panels.h"
 #include "controllers/unit_config.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kLabelBlanks = "    ";
 constexpr const char* kSixBlanks = "      ";
-constexpr int kRduModel = 2;  // RadioModel of the OV-RDU
+constexpr int kRduModel = RadioModelOf(OVDEV_MODEL_RDU);
 
 int16_t ReadI16(const uint8_t* p) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
@@ -250,15 +251,7 @@ void OVR8Controller::NextMode() {
 
 // ---- OV-RDU --------------------------------------------------------------------------
 
-void OVRDUController::Attach(uint16_t unitIndex) {
-  ModuleController::Attach(unitIndex);
-  ReadInputState();
-}
-
-void OVRDUController::ReadInputState() {
-  // Under the input lock, as for the panels: a report decoded meanwhile sees either the
-  // old buttons or the new ones. Knob counts reach the controller through the callback.
-  std::lock_guard<std::mutex> guard(inputLock_);
+void OVRDUController::readRestingState() {
   uint8_t bits = buttonBits_;
   OVDev_RDU_GetState(unitIndex_, nullptr, nullptr, &bits);
   buttonBits_ = bits & 0x07;

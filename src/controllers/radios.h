@@ -110,8 +110,6 @@ class OVRDUController : public RadioController {
   static constexpr int kOuterControl = 3;
   static constexpr int kInnerControl = 4;
 
-  void Attach(uint16_t unitIndex) override;
-  void ReadInputState() override;
   void Refresh() override;
   int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
   void Blank() override;
@@ -129,6 +127,9 @@ class OVRDUController : public RadioController {
   const SwitchBinding& binding(int i) const { return bindings_[i]; }
   uint8_t buttonBits() const { return buttonBits_; }
   uint8_t ledBits() const { return ledBits_; }
+
+ protected:
+  void readRestingState() override;  // the three buttons
 
  private:
   // Index 1 the L button, 2 the R button; 0 is never bound (its LED stays dark).

@@ -8,7 +8,9 @@
 #include "base/log.h"
 #include "base/numbers.h"
 #include "bindings/catalogue.h"
-#include "device/ovdev.h"
+#include "bindings/custom_target.h"
+#include "bindings/radio_families.h"
+#include "device/models.h"
 #include "settings/unit_settings.h"
 
 namespace xpov {
@@ -17,23 +19,7 @@ namespace {
 
 // Units a model's section may be for: its unit table, plugged in or not.
 int UnitSlots(int modelCode) {
-  struct Slots {
-    int code, slots;
-  };
-  static constexpr Slots kSlots[] = {
-      {kModelR1, OVDEV_SLOTS_R1},   {kModelB8, OVDEV_SLOTS_B8},   {kModelS8, OVDEV_SLOTS_S8},
-      {kModelGTW, OVDEV_SLOTS_GTW}, {kModelRDU, OVDEV_SLOTS_RDU}, {kModelAPC, OVDEV_SLOTS_APC},
-      {kModelKB12, OVDEV_SLOTS_KB12}, {kModelR8, OVDEV_SLOTS_R8}, {kModelTL6, OVDEV_SLOTS_TL6},
-      {kModelTRX, OVDEV_SLOTS_TRX}};
-  for (const Slots& s : kSlots)
-    if (s.code == modelCode) return s.slots;
-  return 0;
-}
-
-// The model code of a RadioModel.
-int RadioModelCode(int radioModel) {
-  static constexpr int kCodes[] = {kModelR1, kModelR8, kModelRDU};
-  return radioModel >= 0 && radioModel < 3 ? kCodes[radioModel] : 0;
+  return device::ModelRowOfCode(modelCode) < 0 ? 0 : device::DeviceModel(modelCode).slots;
 }
 
 const ControllerModel* RowOfToken(std::string_view token) {
@@ -243,6 +229,8 @@ void ExplainUnitSectionName(Explainer& out, const std::string& name) {
 
 std::string FunctionValueProblem(const UnitKey& key, const char* value) {
   if (value == nullptr || value[0] == '\0') return {};
+  // Custom targets are judged where they are bound: their names are the simulator's.
+  if (isCustomValue(value)) return {};
   const int id = lookupFunctionId(value);
   const bool comment = InlineComment(value) != nullptr;
   if (id == NADA) {
@@ -257,7 +245,8 @@ std::string FunctionValueProblem(const UnitKey& key, const char* value) {
   if (key.radio != RadioTargetRule::None) {
     int model = -1, unit = -1;
     if (ParseRadioTarget(value, &model, &unit)) {
-      const int code = RadioModelCode(model);
+      const RadioFamily* family = FindRadioFamily(model);
+      const int code = family ? family->modelCode : 0;
       const int slots = UnitSlots(code);
       if (unit < 0 || unit >= slots) {
         const ControllerModel* row = FindControllerModel(code);

@@ -33,7 +33,7 @@ Report AlphaReport(uint8_t id, const char* text, int positions) {
   return r;
 }
 
-Report SegmentReport(uint8_t id, const char* text, int positions, SegmentStyle style) {
+Report SegmentReport(uint8_t id, const char* text, int positions, Glyphs style) {
   Report r;
   r.length = static_cast<uint8_t>(1 + positions);
   r.bytes[0] = id;
@@ -59,10 +59,7 @@ Report LedReport(const LedOutput& leds, uint8_t bits) {
 
 Report DisplayReport(const DisplayOutput& display, const char* text) {
   if (display.glyphs == Glyphs::kAlpha) return AlphaReport(display.id, text, display.positions);
-  const SegmentStyle style = display.glyphs == Glyphs::kApc   ? SegmentStyle::kApc
-                             : display.glyphs == Glyphs::kRdu ? SegmentStyle::kRdu
-                                                              : SegmentStyle::kReversed;
-  return SegmentReport(display.id, text, display.positions, style);
+  return SegmentReport(display.id, text, display.positions, display.glyphs);
 }
 
 void DecodeR1(const uint8_t* in, void* record) {

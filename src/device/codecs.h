@@ -22,7 +22,7 @@ struct Report {
 // Report `id` of 1 + 2 * positions bytes with the alphanumeric glyphs of text.
 Report AlphaReport(uint8_t id, const char* text, int positions);
 // Report `id` of 1 + positions bytes with the seven-segment glyphs of text.
-Report SegmentReport(uint8_t id, const char* text, int positions, SegmentStyle style);
+Report SegmentReport(uint8_t id, const char* text, int positions, Glyphs style);
 // Two-byte report: id, value.
 Report ByteReport(uint8_t id, uint8_t value);
 // Two-byte brightness report: id, level AND 0x0F.
@@ -31,25 +31,5 @@ Report BrightnessReport(uint8_t id, int32_t level);
 // The reports of a model's outputs (its ModelInfo columns).
 Report LedReport(const LedOutput& leds, uint8_t bits);
 Report DisplayReport(const DisplayOutput& display, const char* text);
-
-// Input report decoders (ModelInfo::decode), one per model.
-void DecodeR1(const uint8_t* in, void* record);
-void DecodeR8(const uint8_t* in, void* record);
-void DecodeB8(const uint8_t* in, void* record);
-void DecodeS8(const uint8_t* in, void* record);
-void DecodeKB12(const uint8_t* in, void* record);
-void DecodeGTW(const uint8_t* in, void* record);
-void DecodeRDU(const uint8_t* in, void* record);
-void DecodeAPC(const uint8_t* in, void* record);
-void DecodeTL6(const uint8_t* in, void* record);
-void DecodeTRX(const uint8_t* in, void* record);
-void DecodeU100(const uint8_t* in, void* record);
-
-// Feature reports read when a driver is created; they set the initial model state.
-void DecodeButtonsFeature(const uint8_t* in, void* record);  // B8, S8: byte 1
-void DecodeKB12Feature(const uint8_t* in, void* record);
-void DecodeGTWFeature(const uint8_t* in, void* record);
-void DecodeRDUFeature(const uint8_t* in, void* record);
-void DecodeAPCFeature(const uint8_t* in, void* record);
 
 }  // namespace xpov::device

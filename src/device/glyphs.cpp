@@ -34,9 +34,9 @@ uint8_t BracketGlyph(unsigned char c) {
   }
 }
 
-uint8_t GlyphFor(unsigned char c, SegmentStyle style) {
-  if (style == SegmentStyle::kReversed) return IsDigit(c) ? kSegDigits[c - '0'] : BracketGlyph(c);
-  if (c == '.') return style == SegmentStyle::kApc ? kSegmentPoint : 0x00;
+uint8_t GlyphFor(unsigned char c, Glyphs style) {
+  if (style == Glyphs::kReversed) return IsDigit(c) ? kSegDigits[c - '0'] : BracketGlyph(c);
+  if (c == '.') return style == Glyphs::kApc ? kSegmentPoint : 0x00;
   return SevenSegmentGlyph(c);
 }
 
@@ -65,7 +65,7 @@ uint16_t AlphaGlyph(unsigned char c) {
   }
 }
 
-void EncodeSevenSegment(const char* text, int positions, SegmentStyle style, uint8_t* out) {
+void EncodeSevenSegment(const char* text, int positions, Glyphs style, uint8_t* out) {
   std::memset(out, 0, static_cast<size_t>(positions));
   if (text == nullptr) return;
   const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -75,7 +75,7 @@ void EncodeSevenSegment(const char* text, int positions, SegmentStyle style, uin
       glyph |= kSegmentPoint;
       ++s;
     }
-    out[style == SegmentStyle::kReversed ? positions - 1 - pos : pos] = glyph;
+    out[style == Glyphs::kReversed ? positions - 1 - pos : pos] = glyph;
   }
 }
 

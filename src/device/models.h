@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+
+#include "device/glyphs.h"
+#include "device/ovdev.h"
 
 namespace xpov::device {
 
@@ -17,14 +21,6 @@ enum class WriterKind : uint8_t {
 // Input decoders read fixed positions of a buffer at least inputBytes long (bytes past
 // what the device delivered are zero) and write the model's input record.
 using DecodeFn = void (*)(const uint8_t* report, void* record);
-
-// How a display turns its text into glyphs.
-enum class Glyphs : uint8_t {
-  kAlpha,     // 16-bit alphanumeric glyphs, two bytes a position
-  kApc,       // seven-segment, left to right, a lone "." lights the point
-  kRdu,       // seven-segment, left to right, a lone "." is a blank position
-  kReversed,  // seven-segment, first character in the last byte
-};
 
 // The reports a model is sent. An id of 0 marks an output the model does not have.
 struct LedOutput {
@@ -64,21 +60,137 @@ struct ModelInfo {
   DisplayOutput displays[kMaxDisplays];  // display n of the Set operations is displays[n - 1]
 };
 
-// Index of a model's row in kModels. The row order is the product id order, which is
-// also the order of lookups, of shutdown and of OVDev_SetBrightnessAll.
-enum ModelRow : int {
-  kRowR1, kRowR8, kRowB8, kRowKB12, kRowS8, kRowGTW, kRowRDU, kRowAPC, kRowU100, kRowTRX,
-  kRowTL6, kModelCount
-};
-
-extern const ModelInfo kModels[kModelCount];
-
 constexpr int kMaxSlots = 32;
 constexpr int kMaxRecord = 16;
 constexpr int kMaxInputBytes = 8;
 
+// Input report decoders (ModelInfo::decode), one per model.
+void DecodeR1(const uint8_t* in, void* record);
+void DecodeR8(const uint8_t* in, void* record);
+void DecodeB8(const uint8_t* in, void* record);
+void DecodeS8(const uint8_t* in, void* record);
+void DecodeKB12(const uint8_t* in, void* record);
+void DecodeGTW(const uint8_t* in, void* record);
+void DecodeRDU(const uint8_t* in, void* record);
+void DecodeAPC(const uint8_t* in, void* record);
+void DecodeTL6(const uint8_t* in, void* record);
+void DecodeTRX(const uint8_t* in, void* record);
+void DecodeU100(const uint8_t* in, void* record);
+
+// Feature reports read when a driver is created; they set the initial model state.
+void DecodeButtonsFeature(const uint8_t* in, void* record);  // B8, S8: byte 1
+void DecodeKB12Feature(const uint8_t* in, void* record);
+void DecodeGTWFeature(const uint8_t* in, void* record);
+void DecodeRDUFeature(const uint8_t* in, void* record);
+void DecodeAPCFeature(const uint8_t* in, void* record);
+
+}  // namespace xpov::device
+
+// A test build may add models of its own: a header that declares their records and
+// decoders and defines XPOV_EXTRA_DEVICE_ROWS as their rows, each followed by a comma.
+#ifdef XPOV_EXTRA_DEVICE
+#include XPOV_EXTRA_DEVICE
+#endif
+#ifndef XPOV_EXTRA_DEVICE_ROWS
+#define XPOV_EXTRA_DEVICE_ROWS
+#endif
+
+namespace xpov::device {
+
+namespace models_detail {
+constexpr auto kAlpha = Glyphs::kAlpha;
+constexpr auto kApc = Glyphs::kApc;
+constexpr auto kRdu = Glyphs::kRdu;
+constexpr auto kReversed = Glyphs::kReversed;
+constexpr auto kNone = WriterKind::kNone;
+constexpr auto kShared = WriterKind::kShared;
+constexpr auto kOwn = WriterKind::kOwn;
+constexpr auto kOwnRdu = WriterKind::kOwnRdu;
+}  // namespace models_detail
+
+// One row per model, in product id order, which is also the order of lookups, of
+// shutdown and of OVDev_SetBrightnessAll.
+// clang-format off
+inline constexpr ModelInfo kModels[] = {
+  // code             token     name       product            slots            hot-plug         writer   paced  in  rec                       decode      feature  len  feature decoder
+  //   LEDs: id, always set   brightness: id, read order   displays 1 to 5: id, positions, glyphs
+#define XPOV_M models_detail::
+  {OVDEV_MODEL_R1,   "OVR1",   "OV-R1",   OVDEV_PRODUCT_R1,   OVDEV_SLOTS_R1,   OVDEV_SLOTS_R1,   XPOV_M kShared, false, 3, sizeof(OVDev_R1Input),   DecodeR1,   0,  0, nullptr,
+     {0,  0},                 {6,  0},                     {{3, 4, XPOV_M kAlpha}, {5, 5, XPOV_M kReversed}}},
+  {OVDEV_MODEL_R8,   "OVR8",   "OV-R8",   OVDEV_PRODUCT_R8,   OVDEV_SLOTS_R8,   OVDEV_SLOTS_R8,   XPOV_M kOwn,    false, 4, sizeof(OVDev_R8Input),   DecodeR8,   0,  0, nullptr,
+     {0,  0},                 {6,  0},                     {{3, 4, XPOV_M kAlpha}, {5, 6, XPOV_M kReversed}}},
+  {OVDEV_MODEL_B8,   "OVB8",   "OV-B8",   OVDEV_PRODUCT_B8,   OVDEV_SLOTS_B8,   OVDEV_SLOTS_B8,   XPOV_M kShared, false, 2, sizeof(OVDev_B8Input),   DecodeB8,   4,  2, DecodeButtonsFeature,
+     {2,  0},                 {3,  1},                     {}},
+  {OVDEV_MODEL_KB12, "OVKB12", "OV-KB12", OVDEV_PRODUCT_KB12, OVDEV_SLOTS_KB12, OVDEV_SLOTS_KB12, XPOV_M kShared, false, 6, sizeof(OVDev_KB12Input), DecodeKB12, 4,  2, DecodeKB12Feature,
+     {2,  0},                 {0,  0},                     {}},
+  {OVDEV_MODEL_S8,   "OVS8",   "OV-S8",   OVDEV_PRODUCT_S8,   OVDEV_SLOTS_S8,   OVDEV_SLOTS_S8,   XPOV_M kShared, false, 2, sizeof(OVDev_S8Input),   DecodeS8,   4,  2, DecodeButtonsFeature,
+     {2,  0},                 {3,  2},                     {}},
+  {OVDEV_MODEL_GTW,  "OVGTW",  "OV-GTW",  OVDEV_PRODUCT_GTW,  OVDEV_SLOTS_GTW,  OVDEV_SLOTS_GTW,  XPOV_M kOwn,    false, 3, sizeof(OVDev_GTWInput),  DecodeGTW,  4,  2, DecodeGTWFeature,
+     {2,  0x03},              {3,  4},                     {}},
+  {OVDEV_MODEL_RDU,  "OVRDU",  "OV-RDU",  OVDEV_PRODUCT_RDU,  OVDEV_SLOTS_RDU,  OVDEV_SLOTS_RDU,  XPOV_M kOwnRdu, false, 4, sizeof(OVDev_RDUInput),  DecodeRDU,  8,  4, DecodeRDUFeature,
+     {7,  0},                 {6,  3},                     {{3, 6, XPOV_M kRdu}, {5, 6, XPOV_M kRdu}}},
+  {OVDEV_MODEL_APC,  "OVAPC",  "OV-APC",  OVDEV_PRODUCT_APC,  OVDEV_SLOTS_APC,  OVDEV_SLOTS_APC,  XPOV_M kOwn,    false, 8, sizeof(OVDev_APCInput),  DecodeAPC,  14, 8, DecodeAPCFeature,
+     {13, 0},                 {12, 5},                     {{3, 3, XPOV_M kApc}, {5, 3, XPOV_M kApc}, {7, 3, XPOV_M kApc}, {9, 6, XPOV_M kApc}, {11, 6, XPOV_M kApc}}},
+  {OVDEV_MODEL_U100, "OVU100", "OV-U100", OVDEV_PRODUCT_U100, OVDEV_SLOTS_U100, OVDEV_SLOTS_U100, XPOV_M kOwn,    false, 8, sizeof(OVDev_U100Input), DecodeU100, 16, 8, DecodeU100,
+     {0,  0},                 {0,  0},                     {}},
+  {OVDEV_MODEL_TRX,  "OVTRX",  "OV-TRX",  OVDEV_PRODUCT_TRX,  OVDEV_SLOTS_TRX,  4,                XPOV_M kOwn,    false, 3, sizeof(OVDev_TRXInput),  DecodeTRX,  5,  3, nullptr,
+     {0,  0},                 {0,  0},                     {}},
+  {OVDEV_MODEL_TL6,  "OVTL6",  "OV-TL6",  OVDEV_PRODUCT_TL6,  OVDEV_SLOTS_TL6,  OVDEV_SLOTS_TL6,  XPOV_M kNone,   true,  8, sizeof(OVDev_TL6Input),  DecodeTL6,  0,  0, nullptr,
+     {0,  0},                 {0,  0},                     {}},
+  XPOV_EXTRA_DEVICE_ROWS
+#undef XPOV_M
+};
+// clang-format on
+
+constexpr int kModelCount = static_cast<int>(std::size(kModels));
+
+// Rows of the nine driven models and the two read only, for the per-model operations.
+enum ModelRow : int {
+  kRowR1, kRowR8, kRowB8, kRowKB12, kRowS8, kRowGTW, kRowRDU, kRowAPC, kRowU100, kRowTRX,
+  kRowTL6
+};
+
 // Row of a model code or product id; -1 when none.
-int ModelRowOfCode(int32_t code);
-int ModelRowOfProduct(uint16_t productId);
+constexpr int ModelRowOfCode(int32_t code) {
+  for (int row = 0; row < kModelCount; ++row)
+    if (kModels[row].code == code) return row;
+  return -1;
+}
+constexpr int ModelRowOfProduct(uint16_t productId) {
+  for (int row = 0; row < kModelCount; ++row)
+    if (kModels[row].productId == productId) return row;
+  return -1;
+}
+
+// What the buffers, the unit tables and the report sizes hold, for every row.
+constexpr bool RowFits(const ModelInfo& m) {
+  if (m.inputBytes > kMaxInputBytes || m.recordSize > kMaxRecord) return false;
+  if (m.slots > kMaxSlots || m.hotplugSlots > m.slots) return false;
+  if (m.initialFeatureLength > kMaxInputBytes) return false;
+  if (m.initialFeatureId != 0 && m.initialFeatureLength < 2) return false;
+  for (const DisplayOutput& d : m.displays) {
+    if (d.id == 0) continue;
+    const int bytes = 1 + (d.glyphs == Glyphs::kAlpha ? 2 : 1) * d.positions;
+    if (bytes > 16 || d.id == m.leds.id || d.id == m.brightness.id) return false;
+  }
+  return m.leds.id == 0 || m.leds.id != m.brightness.id;
+}
+constexpr bool RowsFit() {
+  for (int row = 0; row < kModelCount; ++row) {
+    if (!RowFits(kModels[row])) return false;
+    // Codes and product ids name one row each, in product id order.
+    if (ModelRowOfCode(kModels[row].code) != row) return false;
+    if (ModelRowOfProduct(kModels[row].productId) != row) return false;
+    if (row > 0 && kModels[row - 1].productId >= kModels[row].productId) return false;
+  }
+  return true;
+}
+static_assert(RowsFit(), "a model row does not fit the layer's buffers or repeats a code");
+static_assert(ModelRowOfCode(OVDEV_MODEL_TL6) == kRowTL6 && ModelRowOfCode(OVDEV_MODEL_R1) == kRowR1 &&
+              ModelRowOfCode(OVDEV_MODEL_APC) == kRowAPC && ModelRowOfCode(OVDEV_MODEL_TRX) == kRowTRX);
+static_assert(ModelRowOfCode(11) == -1);
+
+// The row of a model code; the code must have one.
+constexpr const ModelInfo& DeviceModel(int32_t code) { return kModels[ModelRowOfCode(code)]; }
 
 }  // namespace xpov::device

@@ -219,6 +219,19 @@ int32_t OVDev_APC_SetBrightness(int32_t unit, int32_t level);
 int32_t OVDev_TL6_Count();
 
 // ---------------------------------------------------------------------------------------
+// The same operations for any model by its code, through the model's row: the per-model
+// names above are these for the nine models. A code without a row, or a model without
+// that output (or display number, from 1), answers OVDEV_BAD_INDEX.
+
+int32_t OVDev_SetLeds(int32_t model, int32_t unit, uint8_t leds);
+int32_t OVDev_SetDisplay(int32_t model, int32_t unit, int32_t display, const char* text);
+int32_t OVDev_SetBrightness(int32_t model, int32_t unit, int32_t level);
+// Copies the unit's decoded input record as it stands (knob counts are kept) to record,
+// which holds at least size bytes; OVDEV_BAD_INDEX also when size is below the model's
+// record size.
+int32_t OVDev_GetInput(int32_t model, int32_t unit, void* record, int32_t size);
+
+// ---------------------------------------------------------------------------------------
 // Every model with a brightness setting at once, for the one level the plugin shows.
 
 // The level (low 4 bits) to every unit of OV-R1, OV-R8, OV-B8, OV-S8, OV-GTW, OV-RDU and

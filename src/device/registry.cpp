@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 #include "base/guard.h"
@@ -43,10 +44,9 @@ class TimedLock {
 };
 
 struct InputCallbackLock {
-  // A system-wide named mutex where the platform has them; one in-process lock serialises
-  // the readers here. Made once and never destroyed, so no reader ever waits on a lock
-  // that goes away; the callback changes only while it is held.
-  const char* const name = "OVDev_MtxInputCallback";
+  // "OVDev_MtxInputCallback", a system-wide named mutex where the platform has them; one
+  // in-process lock serialises the readers here. Made once and never destroyed, so no
+  // reader ever waits on a lock that goes away; the callback changes only while it is held.
   TimedLock mutex;
   std::atomic<OVDev_InputCallback> callback{nullptr};
 };
@@ -216,12 +216,11 @@ using namespace xpov::device;
 // ---------------------------------------------------------------------------------------
 // Lifecycle.
 
-int32_t OVDev_Open(void* moduleInstance) {
+int32_t OVDev_Open(void* /*moduleInstance: no window handle is needed here*/) {
   OVDev_CloseAll();
   Layer& layer = TheLayer();
   // Chosen afresh every time: the simulated host may have started or stopped its bus.
   layer.backend = &xpov::hid::ActiveBackend();
-  layer.moduleInstance = moduleInstance;
   layer.monitoring = layer.backend->startMonitor(&HandleDeviceNotice);
 
   std::lock_guard<std::mutex> lock(layer.lifecycle);
@@ -251,7 +250,6 @@ int32_t OVDev_CloseAll() {
       }
       layer.newUnits[row].store(0, std::memory_order_release);
     }
-    layer.moduleInstance = nullptr;
   }
   // Every reader has ended: nobody can be inside the callback now.
   InputCallbackLock& cb = Callback();
@@ -419,6 +417,38 @@ int32_t OVDev_APC_SetBrightness(int32_t unit, int32_t level) {
 }
 
 int32_t OVDev_TL6_Count() { return Count(kRowTL6); }
+
+// ---------------------------------------------------------------------------------------
+// Any model by its code.
+
+int32_t OVDev_SetLeds(int32_t model, int32_t unit, uint8_t leds) {
+  const int row = ModelRowOfCode(model);
+  if (row < 0 || kModels[row].leds.id == 0) return OVDEV_BAD_INDEX;
+  return SendLeds(row, unit, leds);
+}
+
+int32_t OVDev_SetDisplay(int32_t model, int32_t unit, int32_t display, const char* text) {
+  const int row = ModelRowOfCode(model);
+  if (row < 0 || display < 1 || display > kMaxDisplays || kModels[row].displays[display - 1].id == 0)
+    return OVDEV_BAD_INDEX;
+  return SendDisplay(row, unit, display, text);
+}
+
+int32_t OVDev_SetBrightness(int32_t model, int32_t unit, int32_t level) {
+  const int row = ModelRowOfCode(model);
+  if (row < 0 || kModels[row].brightness.id == 0) return OVDEV_BAD_INDEX;
+  return SendBrightness(row, unit, level);
+}
+
+int32_t OVDev_GetInput(int32_t model, int32_t unit, void* record, int32_t size) {
+  const int row = ModelRowOfCode(model);
+  if (row < 0 || record == nullptr || size < kModels[row].recordSize) return OVDEV_BAD_INDEX;
+  return WithUnit(row, unit, [&](UnitDriver& d) {
+    const bool present =
+        d.withState([&](void* state) { std::memcpy(record, state, kModels[row].recordSize); });
+    return present ? OVDEV_OK : OVDEV_NOT_PRESENT;
+  });
+}
 
 // ---------------------------------------------------------------------------------------
 // Every model with a brightness setting at once.

@@ -20,7 +20,6 @@ struct Layer {
   std::atomic<UnitDriver*> tables[kModelCount][kMaxSlots] = {};
   std::atomic<uint32_t> newUnits[kModelCount] = {};  // slots placed since the last look
   hid::Backend* backend = nullptr;
-  void* moduleInstance = nullptr;
   bool monitoring = false;
 };
 

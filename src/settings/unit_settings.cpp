@@ -1,6 +1,5 @@
 #include "settings/unit_settings.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -102,25 +101,6 @@ std::string NumberValueProblem(const char* value, const char* defaultValue, bool
       NumberOf(defaultValue, whole, min, max) != used)
     line += ", not the default " + std::string(defaultValue);
   return line;
-}
-
-bool ParseRadioTarget(const char* value, int* modelOut, int* unitOut) {
-  if (value == nullptr) return false;
-  // The number stands right behind the token at the start of the value, as the window
-  // writes it.
-  struct Family {
-    const char* token;
-    int radioModel;
-  };
-  static constexpr Family kFamilies[] = {{"OVR1_", 0}, {"OVR8_", 1}, {"OVRDU_", 2}};
-  for (const Family& f : kFamilies) {
-    if (strstr(value, f.token) == nullptr) continue;
-    *modelOut = f.radioModel;
-    const int number = ParseLeadingInt(value + strlen(f.token));
-    *unitOut = number == INT_MIN ? INT_MIN : number - 1;
-    return true;
-  }
-  return false;
 }
 
 }  // namespace xpov

@@ -31,9 +31,4 @@ const char* InlineComment(const char* value);
 std::string NumberValueProblem(const char* value, const char* defaultValue, bool whole,
                                float min, float max);
 
-// A radio-selection value ("OVR8_2_FUNC_COM1_ACTIVE") names radio family and 0-based unit;
-// modelOut is the RadioModel (0 OV-R1, 1 OV-R8, 2 OV-RDU). False, outputs untouched, when
-// the value names no radio family.
-bool ParseRadioTarget(const char* value, int* modelOut, int* unitOut);
-
 }  // namespace xpov

@@ -21,8 +21,6 @@ constexpr int kSliderRows = 4;
 // The window is laid out as if the screen were 1024 by 768.
 constexpr int kWindowWidth = 500;
 constexpr int kWindowHeight = 350;
-constexpr int kWindowLeft = (1024 - kWindowWidth) / 2;
-constexpr int kWindowTop = 768 - (768 - kWindowHeight) / 2;
 
 struct AssignRow {
   XPWidgetID caption = nullptr;

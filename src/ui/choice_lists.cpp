@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "bindings/radio_families.h"
 #include "controllers/collections.h"
 #include "controllers/model_table.h"
 #include "ui/popup_menu.h"
@@ -13,9 +14,9 @@ namespace xpov {
 
 namespace {
 
-// Names that are not catalogue functions (AP_FLCH, AP_TO_GA, AP_THRUST_N1, EFIS_MAP_MODE,
-// ALTERNATOR_MASTER, PANEL_BRIGHT_DECR/INCR, FUEL_PUMP, XPDR_TEST, WATER_RUDDER) are kept
-// where users have always found them: a control given one does nothing.
+// Every name is a catalogue function; AP_FLCH, AP_TO_GA, AP_THRUST_N1, EFIS_MAP_MODE,
+// ALTERNATOR_MASTER, PANEL_BRIGHT_DECR/INCR, FUEL_PUMP, XPDR_TEST and WATER_RUDDER came
+// later than the rest and stay where users have always found them.
 constexpr const char* kButtonNames[] = {
     "AP_MASTER", "AP_DISENGAGE", "AP_FLIGHT_DIR", "AP_AUTOTHROTTLE", "AP_LNAV", "AP_VNAV",
     "AP_ALT_HOLD", "AP_APPR_HOLD", "AP_IAS_HOLD", "AP_IAS_MACH_SEL", "AP_BC_HOLD", "AP_FLCH",
@@ -121,6 +122,13 @@ constexpr ListRow kLists[] = {
 };
 #undef XPOV_NAMES
 
+constexpr bool ListsInOrder() {
+  for (int i = 0; i < kChoiceLists; ++i)
+    if (static_cast<int>(kLists[i].list) != i) return false;
+  return std::size(kLists) == kChoiceLists;
+}
+static_assert(ListsInOrder(), "one row per list, in the enum's order");
+
 constexpr const char* kDualRadioFunctions[] = {"COM1_DUAL", "COM2_DUAL", "NAV1_DUAL",
                                                "NAV2_DUAL", "ADF1_DUAL", "ADF2_DUAL", "XPDR"};
 constexpr const char* kRadioFunctions[] = {
@@ -128,30 +136,26 @@ constexpr const char* kRadioFunctions[] = {
     "NAV1_STANDBY", "NAV2_ACTIVE", "NAV2_STANDBY", "ADF1_ACTIVE", "ADF1_STANDBY",
     "ADF2_ACTIVE", "ADF2_STANDBY", "XPDR"};
 
-struct RadioGroup {
-  int modelCode;
-  const char* const* functions;
-  int count;
-};
-// OV-RDU first, unlike the unit list.
-constexpr RadioGroup kRadioGroups[] = {
-    {kModelRDU, kDualRadioFunctions, static_cast<int>(std::size(kDualRadioFunctions))},
-    {kModelR1, kRadioFunctions, static_cast<int>(std::size(kRadioFunctions))},
-    {kModelR8, kRadioFunctions, static_cast<int>(std::size(kRadioFunctions))},
-};
 
 void Append(std::string& list, std::string_view item) {
   list += item;
   list += ';';
 }
 
+template <size_t N>
+void AppendFamilyValues(std::string& list, const RadioFamily& family,
+                        const char* const (&functions)[N]) {
+  const std::string token = family.token;
+  for (int unit = 1; unit <= ControllerCount(family.modelCode); ++unit)
+    for (const char* f : functions) Append(list, token + "_" + std::to_string(unit) + "_FUNC_" + f);
+}
+
+// The dual radios first (the OV-RDU), unlike the unit list.
 void AppendRadioValues(std::string& list) {
-  for (const RadioGroup& group : kRadioGroups) {
-    const std::string token = ModelToken(group.modelCode);
-    for (int unit = 1; unit <= ControllerCount(group.modelCode); ++unit)
-      for (int f = 0; f < group.count; ++f)
-        Append(list, token + "_" + std::to_string(unit) + "_FUNC_" + group.functions[f]);
-  }
+  for (const RadioFamily& family : kRadioFamilies)
+    if (family.display == RadioDisplay::Dual) AppendFamilyValues(list, family, kDualRadioFunctions);
+  for (const RadioFamily& family : kRadioFamilies)
+    if (family.display == RadioDisplay::Single) AppendFamilyValues(list, family, kRadioFunctions);
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -164,13 +168,13 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 ChoiceList EncoderChoiceList(int modelCode) {
   switch (modelCode) {
-    case kModelR1:
-    case kModelR8:
+    case OVDEV_MODEL_R1:
+    case OVDEV_MODEL_R8:
       return ChoiceList::RadioEncoder;
-    case kModelRDU:
+    case OVDEV_MODEL_RDU:
       return ChoiceList::DualRadioEncoder;
-    case kModelAPC:
-    case kModelKB12:
+    case OVDEV_MODEL_APC:
+    case OVDEV_MODEL_KB12:
       return ChoiceList::PanelEncoder;
     default:
       return ChoiceList::None;

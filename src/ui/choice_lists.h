@@ -27,6 +27,7 @@ enum class ChoiceList : int {
   GearLever,         // "No Selection", so their control can be changed but not cleared
   FlapSwitch,
 };
+constexpr int kChoiceLists = 10;
 
 // Item 0 of every list but the OV-GTW ones: picking it means no function.
 constexpr const char* kNoSelection = "No Selection";

@@ -1,7 +1,5 @@
 #include "ui/pages.h"
 
-#include "ui/choice_lists.h"
-
 #include <strings.h>
 
 #include <cmath>
@@ -20,21 +18,20 @@
 #include "ui/choice_lists.h"
 #include "ui/popup_button.h"
 
-namespace xpov {
+// A test build may add models of its own: a header that declares their rows and defines
+// XPOV_EXTRA_PAGES as their pages, each followed by a comma.
+#ifdef XPOV_EXTRA_PAGE_ROWS
+#include XPOV_EXTRA_PAGE_ROWS
+#endif
+#ifndef XPOV_EXTRA_PAGES
+#define XPOV_EXTRA_PAGES
+#endif
 
-std::string ChoiceListFor(ChoiceKind kind) {
-  static constexpr ChoiceList kLists[kChoiceKinds] = {
-      ChoiceList::Button,       ChoiceList::Switch, ChoiceList::RadioEncoder,
-      ChoiceList::DualRadioEncoder, ChoiceList::PanelEncoder, ChoiceList::Lever,
-      ChoiceList::Wheel,        ChoiceList::GearLever, ChoiceList::FlapSwitch,
-  };
-  const int k = static_cast<int>(kind);
-  return ChoiceListText(k >= 0 && k < kChoiceKinds ? kLists[k] : ChoiceList::None);
-}
+namespace xpov {
 
 namespace {
 
-using K = ChoiceKind;
+using K = ChoiceList;
 
 constexpr PageRow kR1Rows[] = {{0, "Main Function", '\0', K::RadioEncoder}};
 constexpr PageRow kR8Rows[] = {
@@ -87,15 +84,16 @@ constexpr PageSlider kTL6Sliders[] = {{"Thrust Rev Point", "THROTTLE_REVERSE", "
 #define XPOV_ROWS(rows) rows, static_cast<int>(std::size(rows))
 #define XPOV_NONE nullptr, 0
 constexpr Page kPages[] = {
-    {kModelR1, XPOV_ROWS(kR1Rows), XPOV_NONE},
-    {kModelR8, XPOV_ROWS(kR8Rows), XPOV_NONE},
-    {kModelB8, XPOV_ROWS(kB8Rows), XPOV_NONE},
-    {kModelS8, XPOV_ROWS(kS8Rows), XPOV_NONE},
-    {kModelKB12, XPOV_ROWS(kKB12Rows), XPOV_NONE},
-    {kModelRDU, XPOV_ROWS(kRDURows), XPOV_NONE},
-    {kModelAPC, XPOV_ROWS(kAPCRows), XPOV_NONE},
-    {kModelGTW, XPOV_ROWS(kGTWRows), XPOV_ROWS(kGTWSliders)},
-    {kModelTL6, XPOV_ROWS(kTL6Rows), XPOV_ROWS(kTL6Sliders)},
+    {OVDEV_MODEL_R1, XPOV_ROWS(kR1Rows), XPOV_NONE},
+    {OVDEV_MODEL_R8, XPOV_ROWS(kR8Rows), XPOV_NONE},
+    {OVDEV_MODEL_B8, XPOV_ROWS(kB8Rows), XPOV_NONE},
+    {OVDEV_MODEL_S8, XPOV_ROWS(kS8Rows), XPOV_NONE},
+    {OVDEV_MODEL_KB12, XPOV_ROWS(kKB12Rows), XPOV_NONE},
+    {OVDEV_MODEL_RDU, XPOV_ROWS(kRDURows), XPOV_NONE},
+    {OVDEV_MODEL_APC, XPOV_ROWS(kAPCRows), XPOV_NONE},
+    {OVDEV_MODEL_GTW, XPOV_ROWS(kGTWRows), XPOV_ROWS(kGTWSliders)},
+    {OVDEV_MODEL_TL6, XPOV_ROWS(kTL6Rows), XPOV_ROWS(kTL6Sliders)},
+    XPOV_EXTRA_PAGES
 };
 #undef XPOV_ROWS
 #undef XPOV_NONE
@@ -239,15 +237,15 @@ void FillAssignPage(int modelCode, int unitNumber) {
   w.pageModel = modelCode;
   w.pageUnit = unitNumber;
 
-  std::string lists[kChoiceKinds];
-  bool built[kChoiceKinds] = {};
+  std::string lists[kChoiceLists];
+  bool built[kChoiceLists] = {};
   for (int i = 0; i < page->rowCount; ++i) {
     const int kind = static_cast<int>(page->rows[i].list);
-    if (!built[kind]) lists[kind] = ChoiceListFor(page->rows[i].list);
+    if (!built[kind]) lists[kind] = ChoiceListText(page->rows[i].list);
     built[kind] = true;
   }
   // Remove-only: clears a stray "Function" key, never creates a line.
-  if (modelCode == kModelR8) WriteSetting(kPageSettingsFile, section, "Function", "");
+  if (modelCode == OVDEV_MODEL_R8) WriteSetting(kPageSettingsFile, section, "Function", "");
   HideAllRows();
   ShowNotice("");
   const SettingsFile file(kPageSettingsFile);

@@ -8,33 +8,16 @@
 #include <string>
 
 #include "sdk/xplm.h"
+#include "ui/choice_lists.h"
 
 namespace xpov {
-
-// The kinds of control a choice popup serves; each offers its own list.
-enum class ChoiceKind : int {
-  Button,
-  Switch,
-  RadioEncoder,      // OV-R1, OV-R8
-  DualRadioEncoder,  // OV-RDU main function
-  PanelEncoder,      // OV-APC and OV-KB12 knobs
-  Lever,
-  Wheel,
-  GearLever,
-  FlapSwitch,
-};
-constexpr int kChoiceKinds = 9;
-
-// The item list a popup of that kind offers, ";" after each item. Asked at every page
-// fill, so a list may follow the units connected at that moment.
-std::string ChoiceListFor(ChoiceKind kind);
 
 // One assignment row of a page.
 struct PageRow {
   int row;  // 0 to 13: its place in the window
   const char* caption;
   char key;  // the key character: "Function" + key, '\0' for "Function" alone
-  ChoiceKind list;
+  ChoiceList list;  // the list its popup offers
 };
 
 // One slider row; its default, range and kind (whole or fraction) are the controller

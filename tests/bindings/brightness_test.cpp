@@ -52,7 +52,7 @@ TEST_F(BrightnessTest, ReadFromTheFirstFamilyWithAUnit) {
   const std::string b8 = xpsim::Plug("OV-B8");
   const std::string r1 = xpsim::Plug("OV-R1");
   Open();
-  ASSERT_EQ(ControllerCount(kModelB8), 1);
+  ASSERT_EQ(ControllerCount(OVDEV_MODEL_B8), 1);
   LevelAtModule(b8, kB8Brightness, 9);
 
   DisplayValue brightness;

@@ -14,9 +14,22 @@ FakeRadio* find(int radioModel, int unit) {
   return &gUnits[radioModel][unit];
 }
 
+void Select(int radioModel, int unitIndex, int functionId) {
+  if (FakeRadio* r = find(radioModel, unitIndex)) {
+    r->current = functionId;
+    r->selections.push_back(functionId);
+  }
+}
+
+int Current(int radioModel, int unitIndex) {
+  FakeRadio* r = find(radioModel, unitIndex);
+  return r ? r->current : -1;
+}
+
 }  // namespace
 
 void SetRadioUnits(int r1, int r8, int rdu) {
+  SetRadioSelector(RadioSelector{Select, Current});
   gUnits[0].assign(r1, FakeRadio{});
   gUnits[1].assign(r8, FakeRadio{});
   gUnits[2].assign(rdu, FakeRadio{});
@@ -25,17 +38,4 @@ void SetRadioUnits(int r1, int r8, int rdu) {
 FakeRadio& Radio(int radioModel, int unit) { return gUnits[radioModel].at(unit); }
 
 }  // namespace testing
-
-void SelectRadioFunction(int radioModel, int unitIndex, int functionId) {
-  if (testing::FakeRadio* r = testing::find(radioModel, unitIndex)) {
-    r->current = functionId;
-    r->selections.push_back(functionId);
-  }
-}
-
-int CurrentRadioFunction(int radioModel, int unitIndex) {
-  testing::FakeRadio* r = testing::find(radioModel, unitIndex);
-  return r ? r->current : -1;
-}
-
 }  // namespace xpov

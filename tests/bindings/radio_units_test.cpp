@@ -38,19 +38,19 @@ class RadioUnits : public ::testing::Test {
 };
 
 TEST_F(RadioUnits, ButtonSelectsOnTheUnitItsSettingNames) {
-  ASSERT_EQ(ControllerCount(kModelR8), 2);
+  ASSERT_EQ(ControllerCount(OVDEV_MODEL_R8), 2);
   // "OVR8_2_FUNC_COM1_ACTIVE": OV-R8 unit 2, index 1.
   SwitchBinding b;
   bindFunction(lookupFunctionId("OVR8_2_FUNC_COM1_ACTIVE"), nullptr, &b, 1, 1);
   EXPECT_EQ(b.state(), 0);
   b.act(SwitchAction::Toggle);
   b.act(SwitchAction::Release);
-  EXPECT_EQ(radio(kModelR8, 1).CurrentFunction(), COM1_ACTIVE);
-  EXPECT_EQ(radio(kModelR8, 0).CurrentFunction(), NADA);
+  EXPECT_EQ(radio(OVDEV_MODEL_R8, 1).CurrentFunction(), COM1_ACTIVE);
+  EXPECT_EQ(radio(OVDEV_MODEL_R8, 0).CurrentFunction(), NADA);
   b.refreshState();
   EXPECT_EQ(b.state(), 1);
 
-  radio(kModelR8, 1).SelectFunction(NAV2_STANDBY);
+  radio(OVDEV_MODEL_R8, 1).SelectFunction(NAV2_STANDBY);
   b.refreshState();
   EXPECT_EQ(b.state(), 0);
 
@@ -58,13 +58,13 @@ TEST_F(RadioUnits, ButtonSelectsOnTheUnitItsSettingNames) {
   SwitchBinding group;
   bindFunction(FUNC_AP, nullptr, &group, 0, 0);
   group.act(SwitchAction::On);
-  EXPECT_EQ(radio(kModelR1, 0).CurrentFunction(), FUNC_AP);
+  EXPECT_EQ(radio(OVDEV_MODEL_R1, 0).CurrentFunction(), FUNC_AP);
   group.refreshState();
   EXPECT_EQ(group.state(), 1);
 }
 
 TEST_F(RadioUnits, DualRadioSwapsComAndNavKeepingTheRole) {
-  RadioController& rdu = radio(kModelRDU, 0);
+  RadioController& rdu = radio(OVDEV_MODEL_RDU, 0);
   rdu.SelectFunction(COM1_DUAL);
   SwitchBinding com, nav;
   bindFunction(COM1_COM2_TOGGLE, nullptr, &com, 0, 2);
@@ -89,9 +89,9 @@ TEST_F(RadioUnits, UnitsThatAreNotThereAreLeftAlone) {
   EXPECT_EQ(b.state(), 0);
   bindFunction(COM2_ACTIVE, nullptr, &b, 0, 7);  // no such family
   b.act(SwitchAction::Toggle);
-  EXPECT_EQ(radio(kModelR8, 0).CurrentFunction(), NADA);
-  EXPECT_EQ(radio(kModelR8, 1).CurrentFunction(), NADA);
-  EXPECT_EQ(radio(kModelR1, 0).CurrentFunction(), NADA);
+  EXPECT_EQ(radio(OVDEV_MODEL_R8, 0).CurrentFunction(), NADA);
+  EXPECT_EQ(radio(OVDEV_MODEL_R8, 1).CurrentFunction(), NADA);
+  EXPECT_EQ(radio(OVDEV_MODEL_R1, 0).CurrentFunction(), NADA);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class APCUnits : public testing::BusTest {
   void Start(const std::string& section = "") {
     unit_ = xpsim::Plug("OV-APC");
     Settings(section);
-    OpenAndLoad(kModelAPC, 1);
+    OpenAndLoad(OVDEV_MODEL_APC, 1);
   }
   static void Settings(const std::string& section) {
     WriteSettings("[OVAPC_1]\n" + section);
@@ -253,20 +253,20 @@ TEST_F(APCUnits, ReloadWithTheSwitchSetFollowsTheModuleAndFliesNothing) {
   OVDev_Open(nullptr);
   BuildControllers();
   OVDev_SetInputCallback(ModuleInputCallback);
-  LoadUnitConfiguration(kModelAPC, 0);
+  LoadUnitConfiguration(OVDEV_MODEL_APC, 0);
   EXPECT_EQ(Get("sim/cockpit/switches/pitot_heat_on"), 1);
 
   // Reassigned, in both switch positions, and reloaded as the window does.
   for (bool set : {true, false}) {
     SCOPED_TRACE(set ? "set" : "clear");
     Settings("Function9=PITOT_HEAT\n");
-    LoadUnitConfiguration(kModelAPC, 0);
+    LoadUnitConfiguration(OVDEV_MODEL_APC, 0);
     Switch(set);
     xpsim::ClearRecords();
     for (const char* section : {"", "Function9=AP_DISENGAGE\n", "Function9=AP_HDG_HOLD\n",
                                 "Function9=FLAPS_UP_DOWN\n", ""}) {
       Settings(section);
-      LoadUnitConfiguration(kModelAPC, 0);
+      LoadUnitConfiguration(OVDEV_MODEL_APC, 0);
     }
     EXPECT_TRUE(Buttons().empty());
     EXPECT_TRUE(Keys().empty());

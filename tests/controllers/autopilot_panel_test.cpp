@@ -169,11 +169,11 @@ class APCConfigure : public xpov::testing::SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    ResizeControllers(kModelAPC, 1);
+    ResizeControllers(OVDEV_MODEL_APC, 1);
     EventQueue().discardAll();
   }
   void TearDown() override {
-    ResizeControllers(kModelAPC, 0);
+    ResizeControllers(OVDEV_MODEL_APC, 0);
     EventQueue().discardAll();
     SimTest::TearDown();
   }
@@ -181,12 +181,12 @@ class APCConfigure : public xpov::testing::SimTest {
     std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << "[OVAPC_1]\n" << section;
   }
   static OVAPCController& Apc() {
-    return *static_cast<OVAPCController*>(FindController(kModelAPC, 0));
+    return *static_cast<OVAPCController*>(FindController(OVDEV_MODEL_APC, 0));
   }
   // The module reports its switch: a change the controller acts on as usual.
   static void Switch(bool set) {
     const OVDev_APCInput r{{}, 0, static_cast<uint8_t>(set ? 1 : 0)};
-    ModuleInputCallback(kModelAPC, 0, &r);
+    ModuleInputCallback(OVDEV_MODEL_APC, 0, &r);
     DrainControlEvents();
   }
 };
@@ -225,20 +225,20 @@ TEST_F(APCConfigure, ReloadWithTheSwitchSetOrClearNeverPressesACommandOrSendsAKe
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.function) + (c.set ? " set" : " clear"));
     Settings("Function9=NADA\n");
-    LoadUnitConfiguration(kModelAPC, 0);
+    LoadUnitConfiguration(OVDEV_MODEL_APC, 0);
     Switch(c.set);  // moved while it does nothing
     if (c.dataref) Set(c.dataref, c.before);
     xpsim::ClearRecords();
 
     Settings(std::string("Function9=") + c.function + "\n");
-    LoadUnitConfiguration(kModelAPC, 0);  // as the window reloads a unit
+    LoadUnitConfiguration(OVDEV_MODEL_APC, 0);  // as the window reloads a unit
     EXPECT_TRUE(Buttons().empty());
     EXPECT_TRUE(Keys().empty());
     EXPECT_FALSE(xpsim::IsButtonHeld(xplm_joy_start_0));
     if (c.dataref) {
       EXPECT_EQ(Get(c.dataref), c.after);
     }
-    LoadUnitConfiguration(kModelAPC, 0);  // and once more: still nothing
+    LoadUnitConfiguration(OVDEV_MODEL_APC, 0);  // and once more: still nothing
     EXPECT_TRUE(Buttons().empty());
     EXPECT_TRUE(Keys().empty());
   }
@@ -246,14 +246,14 @@ TEST_F(APCConfigure, ReloadWithTheSwitchSetOrClearNeverPressesACommandOrSendsAKe
 
 TEST_F(APCConfigure, TheOldBindingIsNotActedAndLaterChangesMapAsTheSync) {
   Settings("Function9=PITOT_HEAT\n");
-  LoadUnitConfiguration(kModelAPC, 0);
+  LoadUnitConfiguration(OVDEV_MODEL_APC, 0);
   Switch(true);
   EXPECT_EQ(Get(kPitot), 1);
   Set(kStrobe, 0);
 
   // Reassigned: the new binding follows the switch; the old one is left as it is.
   Settings("Function9=STROBE_LTS\n");
-  LoadUnitConfiguration(kModelAPC, 0);
+  LoadUnitConfiguration(OVDEV_MODEL_APC, 0);
   EXPECT_EQ(Get(kPitot), 1);
   EXPECT_EQ(Get(kStrobe), 1);
   Switch(false);
@@ -263,7 +263,7 @@ TEST_F(APCConfigure, TheOldBindingIsNotActedAndLaterChangesMapAsTheSync) {
 
   // The default disengages when the switch is set and does nothing more when it clears.
   Settings("");
-  LoadUnitConfiguration(kModelAPC, 0);
+  LoadUnitConfiguration(OVDEV_MODEL_APC, 0);
   Switch(false);
   Switch(true);
   xpsim::ClearRecords();
@@ -277,7 +277,7 @@ TEST_F(APCConfigure, TheOldBindingIsNotActedAndLaterChangesMapAsTheSync) {
 
 TEST_F(APCConfigure, EmptySectionGivesTheStandardLayoutAndKnobsWithoutDisplayAreUnbound) {
   Settings("");
-  LoadUnitConfiguration(kModelAPC, 0);
+  LoadUnitConfiguration(OVDEV_MODEL_APC, 0);
   const FunctionId buttons[] = {AP_LNAV,     AP_HDG_HOLD,  AP_AUTOTHROTTLE, AP_IAS_MACH_SEL,
                                 AP_ALT_HOLD, AP_APPR_HOLD, AP_BC_HOLD,      AP_MASTER,
                                 AP_DISENGAGE};
@@ -292,7 +292,7 @@ TEST_F(APCConfigure, EmptySectionGivesTheStandardLayoutAndKnobsWithoutDisplayAre
   // A switch function, a group or nothing on a knob: it shows and tunes nothing, also
   // after it had a display function.
   Settings("FunctionA=PITOT_HEAT\nFunctionB=FUNC_AP\nFunctionC=\nFunctionD=OVR1_1_FUNC_XPDR\n");
-  LoadUnitConfiguration(kModelAPC, 0);
+  LoadUnitConfiguration(OVDEV_MODEL_APC, 0);
   EXPECT_EQ(Apc().knob(0), nullptr);
   EXPECT_EQ(Apc().knob(1), nullptr);
   EXPECT_EQ(Apc().knob(2), nullptr);
@@ -300,7 +300,7 @@ TEST_F(APCConfigure, EmptySectionGivesTheStandardLayoutAndKnobsWithoutDisplayAre
   EXPECT_EQ(Apc().knob(3)->functionId(), XPDR);
   Set("sim/cockpit/autopilot/heading_mag", 45);
   const OVDev_APCInput turns{{1, 1, 1, 0, 0}, 0, 0};
-  ModuleInputCallback(kModelAPC, 0, &turns);
+  ModuleInputCallback(OVDEV_MODEL_APC, 0, &turns);
   EXPECT_EQ(DrainControlEvents(), 3);
   EXPECT_EQ(Get("sim/cockpit/autopilot/heading_mag"), 45);
   EXPECT_EQ(Get(kPitot), 0);

@@ -98,10 +98,10 @@ TEST(EventQueue, FullRingDropsNewEventsAndKeepsQueuedOnes) {
   q.discardAll();
   const unsigned before = q.dropped();
   for (int i = 0; i < ControlEventQueue::kCapacity; ++i)
-    ASSERT_TRUE(q.push(ControlEvent{kModelB8, 0, i, i * 7}));
+    ASSERT_TRUE(q.push(ControlEvent{OVDEV_MODEL_B8, 0, i, i * 7}));
   EXPECT_EQ(q.freeSlots(), 0);
-  EXPECT_FALSE(q.push(ControlEvent{kModelB8, 0, 999, 999}));
-  EXPECT_FALSE(q.push(ControlEvent{kModelB8, 0, 998, 998}));
+  EXPECT_FALSE(q.push(ControlEvent{OVDEV_MODEL_B8, 0, 999, 999}));
+  EXPECT_FALSE(q.push(ControlEvent{OVDEV_MODEL_B8, 0, 998, 998}));
   EXPECT_EQ(q.dropped() - before, 2u);
 
   ControlEvent e;
@@ -114,20 +114,20 @@ TEST(EventQueue, FullRingDropsNewEventsAndKeepsQueuedOnes) {
   EXPECT_EQ(q.size(), 0);
 
   // Wraps around cleanly after the full ring.
-  ASSERT_TRUE(q.push(ControlEvent{kModelS8, 3, 1, 0}));
+  ASSERT_TRUE(q.push(ControlEvent{OVDEV_MODEL_S8, 3, 1, 0}));
   ASSERT_TRUE(q.pop(e));
-  EXPECT_EQ(e.modelCode, kModelS8);
+  EXPECT_EQ(e.modelCode, OVDEV_MODEL_S8);
   EXPECT_EQ(e.unitIndex, 3);
 }
 
 TEST(EventQueue, DiscardForgetsEverythingQueued) {
   static ControlEventQueue q;
-  for (int i = 0; i < 5; ++i) q.push(ControlEvent{kModelB8, 0, i, 1});
+  for (int i = 0; i < 5; ++i) q.push(ControlEvent{OVDEV_MODEL_B8, 0, i, 1});
   q.discardAll();
   ControlEvent e;
   EXPECT_FALSE(q.pop(e));
   EXPECT_EQ(q.freeSlots(), ControlEventQueue::kCapacity);
-  q.push(ControlEvent{kModelB8, 1, 6, 1});
+  q.push(ControlEvent{OVDEV_MODEL_B8, 1, 6, 1});
   ASSERT_TRUE(q.pop(e));
   EXPECT_EQ(e.control, 6);
 }
@@ -138,14 +138,14 @@ TEST(ModuleInputCallback, ReportsWithoutControllerOrRecordAreDropped) {
   const int before = EventQueue().size();
   const OVDev_B8Input b8{0xFF};
   const OVDev_TRXInput trx{5, 1};
-  EXPECT_EQ(ModuleInputCallback(kModelB8, 0, &b8), 1);
-  EXPECT_EQ(ModuleInputCallback(kModelTRX, 0, &trx), 1);
-  EXPECT_EQ(ModuleInputCallback(kModelB8, 0, nullptr), 1);
+  EXPECT_EQ(ModuleInputCallback(OVDEV_MODEL_B8, 0, &b8), 1);
+  EXPECT_EQ(ModuleInputCallback(OVDEV_MODEL_TRX, 0, &trx), 1);
+  EXPECT_EQ(ModuleInputCallback(OVDEV_MODEL_B8, 0, nullptr), 1);
   EXPECT_EQ(ModuleInputCallback(11, 0, &b8), 1);
   EXPECT_EQ(EventQueue().size(), before);
   EXPECT_EQ(DrainControlEvents(), 0);
   EXPECT_EQ(ControllerCount(0), 0);
   EXPECT_EQ(ControllerCount(10), 0);
-  EXPECT_EQ(FindController(kModelTRX, 0), nullptr);
-  EXPECT_EQ(FindController(kModelB8, -1), nullptr);
+  EXPECT_EQ(FindController(OVDEV_MODEL_TRX, 0), nullptr);
+  EXPECT_EQ(FindController(OVDEV_MODEL_B8, -1), nullptr);
 }

@@ -52,7 +52,7 @@ class Framework : public ::testing::Test {
   }
   static void B8(int unit, uint8_t buttons) {
     const OVDev_B8Input r{buttons};
-    ModuleInputCallback(kModelB8, unit, &r);
+    ModuleInputCallback(OVDEV_MODEL_B8, unit, &r);
   }
   static double Get(const char* path) { return xpsim::GetValue(path); }
 };
@@ -60,7 +60,7 @@ class Framework : public ::testing::Test {
 }  // namespace
 
 TEST_F(Framework, TwoButtonsPressedInOneReportBothAct) {
-  ResizeControllers(kModelB8, 2);
+  ResizeControllers(OVDEV_MODEL_B8, 2);
   LoadAllUnits();
   B8(0, 0x24);  // buttons 3 and 6 together
   EXPECT_EQ(EventQueue().size(), 2);
@@ -71,13 +71,13 @@ TEST_F(Framework, TwoButtonsPressedInOneReportBothAct) {
   EXPECT_EQ(DrainControlEvents(), 2);  // both releases arrive too
   EXPECT_EQ(Get(kStrobe), 1);
   RefreshAllControllers();
-  auto* b8 = static_cast<OVB8Controller*>(FindController(kModelB8, 0));
+  auto* b8 = static_cast<OVB8Controller*>(FindController(OVDEV_MODEL_B8, 0));
   EXPECT_EQ(b8->ledBits(), 0x24);
   EXPECT_EQ(DrainControlEvents(), 0);
 }
 
 TEST_F(Framework, EventsGoToTheUnitTheyCameFrom) {
-  ResizeControllers(kModelB8, 2);
+  ResizeControllers(OVDEV_MODEL_B8, 2);
   LoadAllUnits();
   B8(0x10001, 0x01);  // upper half of the unit argument is not the index
   B8(0, 0x01);        // unit 0's button 1 has no function
@@ -87,19 +87,19 @@ TEST_F(Framework, EventsGoToTheUnitTheyCameFrom) {
 }
 
 TEST_F(Framework, ResizingKeepsAssignmentsAndNewUnitsStartUnbound) {
-  ResizeControllers(kModelB8, 1);
+  ResizeControllers(OVDEV_MODEL_B8, 1);
   LoadAllUnits();
-  ResizeControllers(kModelB8, 3);
-  EXPECT_EQ(ControllerCount(kModelB8), 3);
-  auto* first = static_cast<OVB8Controller*>(FindController(kModelB8, 0));
-  auto* added = static_cast<OVB8Controller*>(FindController(kModelB8, 1));
+  ResizeControllers(OVDEV_MODEL_B8, 3);
+  EXPECT_EQ(ControllerCount(OVDEV_MODEL_B8), 3);
+  auto* first = static_cast<OVB8Controller*>(FindController(OVDEV_MODEL_B8, 0));
+  auto* added = static_cast<OVB8Controller*>(FindController(OVDEV_MODEL_B8, 1));
   EXPECT_EQ(first->binding(2).functionId(), STROBE_LTS);
   EXPECT_EQ(added->binding(0).functionId(), NADA);  // configuration is loaded once
   EXPECT_EQ(added->unitIndex(), 1);
   B8(1, 0x01);
   DrainControlEvents();
   EXPECT_EQ(Get(kBeacon), 0);
-  LoadUnitConfiguration(kModelB8, 1);  // as the window reloads a unit
+  LoadUnitConfiguration(OVDEV_MODEL_B8, 1);  // as the window reloads a unit
   B8(1, 0x00);
   B8(1, 0x01);
   DrainControlEvents();
@@ -107,10 +107,10 @@ TEST_F(Framework, ResizingKeepsAssignmentsAndNewUnitsStartUnbound) {
 }
 
 TEST_F(Framework, EventsOfAUnitThatIsGoneAreDropped) {
-  ResizeControllers(kModelB8, 2);
+  ResizeControllers(OVDEV_MODEL_B8, 2);
   LoadAllUnits();
   B8(1, 0x01);
-  ResizeControllers(kModelB8, 1);  // fewer units at the last enable
+  ResizeControllers(OVDEV_MODEL_B8, 1);  // fewer units at the last enable
   EXPECT_EQ(DrainControlEvents(), 1);
   EXPECT_EQ(Get(kBeacon), 0);
   B8(1, 0x00);
@@ -118,19 +118,19 @@ TEST_F(Framework, EventsOfAUnitThatIsGoneAreDropped) {
 }
 
 TEST_F(Framework, EnableDiscardsEventsLeftFromBeforeTheDisable) {
-  ResizeControllers(kModelB8, 2);
+  ResizeControllers(OVDEV_MODEL_B8, 2);
   LoadAllUnits();
   B8(1, 0x01);  // queued, then the plugin is disabled before the next frame
   BlankAllControllers();
   BuildControllers();  // no device layer: every count is 0
-  ResizeControllers(kModelB8, 2);
+  ResizeControllers(OVDEV_MODEL_B8, 2);
   EXPECT_EQ(DrainControlEvents(), 0);
   EXPECT_EQ(Get(kBeacon), 0);
 }
 
 TEST_F(Framework, FullRingDropsAndTracesButKeepsUntakenButtonChanges) {
   SetDebugLevel(1);
-  ResizeControllers(kModelB8, 1);
+  ResizeControllers(OVDEV_MODEL_B8, 1);
   LoadAllUnits();
   // 16 reports of eight changes fill the ring.
   for (int i = 0; i < 16; ++i) B8(0, i % 2 ? 0x00 : 0xFF);
@@ -147,36 +147,36 @@ TEST_F(Framework, FullRingDropsAndTracesButKeepsUntakenButtonChanges) {
 }
 
 TEST_F(Framework, S8ConfiguredFromTheFileRaisesTheGearWhenSwitchedOn) {
-  ResizeControllers(kModelS8, 1);
+  ResizeControllers(OVDEV_MODEL_S8, 1);
   LoadAllUnits();
   xpsim::SetValue("sim/cockpit/switches/gear_handle_status", 1);
   const OVDev_S8Input on{0x01}, off{0x00};
-  ModuleInputCallback(kModelS8, 0, &on);
+  ModuleInputCallback(OVDEV_MODEL_S8, 0, &on);
   DrainControlEvents();
   EXPECT_EQ(Get("sim/cockpit/switches/gear_handle_status"), 0);
-  ModuleInputCallback(kModelS8, 0, &off);
+  ModuleInputCallback(OVDEV_MODEL_S8, 0, &off);
   DrainControlEvents();
   EXPECT_EQ(Get("sim/cockpit/switches/gear_handle_status"), 1);
 }
 
 TEST_F(Framework, GTWWithAnEmptySectionTrimsAndRaisesTheGearFromOneReport) {
-  ResizeControllers(kModelGTW, 2);
+  ResizeControllers(OVDEV_MODEL_GTW, 2);
   LoadAllUnits();
   xpsim::SetValue("sim/cockpit/switches/gear_handle_status", 1);
   xpsim::SetValue("sim/flightmodel/controls/elv_trim", 0);
   const OVDev_GTWInput gtw{3, 0x01};  // wheel +3, lever up
-  ModuleInputCallback(kModelGTW, 1, &gtw);
+  ModuleInputCallback(OVDEV_MODEL_GTW, 1, &gtw);
   EXPECT_EQ(DrainControlEvents(), 2);
   EXPECT_NEAR(Get("sim/flightmodel/controls/elv_trim"), 0.003, 1e-6);
   EXPECT_EQ(Get("sim/cockpit/switches/gear_handle_status"), 0);
 }
 
 TEST_F(Framework, UnboundQuadrantsAreCountedAndWriteNothing) {
-  ResizeControllers(kModelTL6, 2);
+  ResizeControllers(OVDEV_MODEL_TL6, 2);
   LoadAllUnits();
-  EXPECT_EQ(ControllerCount(kModelTL6), 2);
+  EXPECT_EQ(ControllerCount(OVDEV_MODEL_TL6), 2);
   const OVDev_TL6Input tl6{{10, 20, 30, 40, 50, 60}, 0x1E};
-  ModuleInputCallback(kModelTL6, 0, &tl6);
+  ModuleInputCallback(OVDEV_MODEL_TL6, 0, &tl6);
   // The quadrant queues its report; its levers, bound to nothing, write nothing.
   EXPECT_EQ(DrainControlEvents(), 1);
   EXPECT_EQ(xpsim::DatarefWriteCount("sim/flightmodel/engine/ENGN_thro"), 0);

@@ -44,7 +44,7 @@ class GTWUnits : public testing::BusTest {
     unit_ = xpsim::Plug("OV-GTW");
     for (int s : switchesOn) xpsim::SetSwitch(unit_, s, true);
     WriteSettings("[OVGTW_1]\n" + section);
-    OpenAndLoad(kModelGTW, 1);
+    OpenAndLoad(OVDEV_MODEL_GTW, 1);
   }
   // One frame's work after an input: its events, then the refresh they cause.
   int Input(const std::function<void()>& send) {

@@ -1,5 +1,5 @@
-// The controller table against the device layer's table and against itself: a row added
-// for a new model cannot silently disagree with the rest.
+// The controller table against itself: a row added for a new model cannot silently take
+// another's place in an order.
 #include <set>
 #include <string>
 
@@ -10,17 +10,14 @@
 
 using namespace xpov;
 
-TEST(ModelTable, AgreesWithTheDeviceTable) {
+// Token, name and sizes agree with the device table by construction (the table's
+// static_asserts); what is left is how the rows are found.
+TEST(ModelTable, RowsAreFoundByTheirCode) {
   const ControllerModel* rows = ControllerModels();
   for (int r = 0; r < ControllerModelCount(); ++r) {
     SCOPED_TRACE(rows[r].name);
-    const int device = device::ModelRowOfCode(rows[r].code);
-    ASSERT_GE(device, 0);
-    EXPECT_STREQ(rows[r].token, device::kModels[device].token);
-    EXPECT_STREQ(rows[r].name, device::kModels[device].name);
-    EXPECT_LE(rows[r].keyCount, kMaxUnitKeys);
-    EXPECT_LE(rows[r].numberCount, kMaxNumberKeys);
-    EXPECT_LE(device::kModels[device].slots, kMaxUnits);
+    EXPECT_STREQ(rows[r].token, device::DeviceModel(rows[r].code).token);
+    EXPECT_STREQ(ModelToken(rows[r].code), rows[r].token);
     EXPECT_EQ(FindControllerModel(rows[r].code) != nullptr, rows[r].create != nullptr);
   }
 }
@@ -53,7 +50,7 @@ TEST(ModelTable, OrdersAreWholeAndUnique) {
 
 TEST(ModelTable, TokensOfModelsWithoutController) {
   EXPECT_STREQ(ModelToken(0), "NONE");
-  EXPECT_STREQ(ModelToken(kModelTRX), "OVTRX");
-  EXPECT_EQ(FindControllerModel(kModelTRX), nullptr);
-  EXPECT_EQ(FindControllerModel(kModelU100), nullptr);
+  EXPECT_STREQ(ModelToken(OVDEV_MODEL_TRX), "OVTRX");
+  EXPECT_EQ(FindControllerModel(OVDEV_MODEL_TRX), nullptr);
+  EXPECT_EQ(FindControllerModel(OVDEV_MODEL_U100), nullptr);
 }

@@ -46,7 +46,7 @@ class QuadrantUnits : public testing::BusTest {
       ini << "[OVTL6_" << u << "]\n" << section;
     }
     ini.close();
-    OpenAndLoad(kModelTL6, units);
+    OpenAndLoad(OVDEV_MODEL_TL6, units);
   }
   // One frame's work after an input: its events.
   void Input(const std::function<void()>& send, int unit = 0) {
@@ -63,7 +63,7 @@ class QuadrantUnits : public testing::BusTest {
     for (char l = 'A'; l <= 'F'; ++l) Lever(l, 255, unit);
   }
   OVTL6Controller& Quadrant(int unit = 0) {
-    return *static_cast<OVTL6Controller*>(FindController(kModelTL6, unit));
+    return *static_cast<OVTL6Controller*>(FindController(OVDEV_MODEL_TL6, unit));
   }
 
   std::vector<std::string> units_;
@@ -199,7 +199,7 @@ TEST_F(QuadrantUnits, AircraftLoadedRebindsEveryUnit) {
 TEST_F(QuadrantUnits, ReconfiguringKeepsTheCalibration) {
   Start(kSixLevers);
   Calibrate();
-  LoadUnitConfiguration(kModelTL6, 0);
+  LoadUnitConfiguration(OVDEV_MODEL_TL6, 0);
   for (int i = 0; i < OVTL6Controller::kLevers; ++i) {
     EXPECT_EQ(Quadrant().lever(i).rawMin(), 0) << i;
     EXPECT_EQ(Quadrant().lever(i).rawMax(), 255) << i;

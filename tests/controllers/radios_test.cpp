@@ -46,7 +46,7 @@ class Radios : public ::testing::Test {
     forgetPowerDatarefs();
   }
   void TearDown() override {
-    for (int m : {kModelR1, kModelR8, kModelRDU}) ResizeControllers(m, 0);
+    for (int m : {OVDEV_MODEL_R1, OVDEV_MODEL_R8, OVDEV_MODEL_RDU}) ResizeControllers(m, 0);
   }
   static void Write(const std::string& text) {
     std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << text;
@@ -66,27 +66,27 @@ TEST(RadioDecode, EveryChangeOfAReportInTheModelsOrder) {
   OVR8Controller r8(0);
   OVRDUController rdu(0);
   const std::map<int, ModuleController*> units = {
-      {kModelR1, &r1}, {kModelR8, &r8}, {kModelRDU, &rdu}};
+      {OVDEV_MODEL_R1, &r1}, {OVDEV_MODEL_R8, &r8}, {OVDEV_MODEL_RDU, &rdu}};
   const struct {
     int model;
     std::vector<uint8_t> record;
     Changes expected;
   } cases[] = {
-      {kModelR1, {0x05, 0x00, 0xFB, 0xFF}, {{0, 5}, {1, -5}}},
-      {kModelR1, {0x00, 0x00, 0x02, 0x00}, {{1, 2}}},
-      {kModelR1, {0x00, 0x80, 0x00, 0x00}, {{0, -32768}}},
-      {kModelR1, {0x00, 0x00, 0x00, 0x00}, {}},
+      {OVDEV_MODEL_R1, {0x05, 0x00, 0xFB, 0xFF}, {{0, 5}, {1, -5}}},
+      {OVDEV_MODEL_R1, {0x00, 0x00, 0x02, 0x00}, {{1, 2}}},
+      {OVDEV_MODEL_R1, {0x00, 0x80, 0x00, 0x00}, {{0, -32768}}},
+      {OVDEV_MODEL_R1, {0x00, 0x00, 0x00, 0x00}, {}},
       // OV-R8: the counts, then the mode button (control 2) when bit 0 changed.
-      {kModelR8, {0x01, 0x00, 0x00, 0x00, 0x01}, {{0, 1}, {2, 1}}},
-      {kModelR8, {0x00, 0x00, 0x00, 0x00, 0x01}, {}},
-      {kModelR8, {0x00, 0x00, 0x00, 0x00, 0x03}, {}},  // another bit: no press
-      {kModelR8, {0x00, 0x00, 0xFF, 0xFF, 0x02}, {{1, -1}, {2, 0}}},
-      {kModelR8, {0x00, 0x00, 0x00, 0x00, 0xFE}, {}},
+      {OVDEV_MODEL_R8, {0x01, 0x00, 0x00, 0x00, 0x01}, {{0, 1}, {2, 1}}},
+      {OVDEV_MODEL_R8, {0x00, 0x00, 0x00, 0x00, 0x01}, {}},
+      {OVDEV_MODEL_R8, {0x00, 0x00, 0x00, 0x00, 0x03}, {}},  // another bit: no press
+      {OVDEV_MODEL_R8, {0x00, 0x00, 0xFF, 0xFF, 0x02}, {{1, -1}, {2, 0}}},
+      {OVDEV_MODEL_R8, {0x00, 0x00, 0x00, 0x00, 0xFE}, {}},
       // OV-RDU: outer 3 and inner 4, then transfer 0, L 1, R 2; bits 3 to 7 are nothing.
-      {kModelRDU, {0xFE, 0xFF, 0x03, 0x00, 0x07}, {{3, -2}, {4, 3}, {0, 1}, {1, 1}, {2, 1}}},
-      {kModelRDU, {0x00, 0x00, 0x00, 0x00, 0xFD}, {{1, 0}}},
-      {kModelRDU, {0x00, 0x00, 0x00, 0x00, 0xF8}, {{0, 0}, {2, 0}}},
-      {kModelRDU, {0x00, 0x00, 0x00, 0x00, 0x18}, {}},
+      {OVDEV_MODEL_RDU, {0xFE, 0xFF, 0x03, 0x00, 0x07}, {{3, -2}, {4, 3}, {0, 1}, {1, 1}, {2, 1}}},
+      {OVDEV_MODEL_RDU, {0x00, 0x00, 0x00, 0x00, 0xFD}, {{1, 0}}},
+      {OVDEV_MODEL_RDU, {0x00, 0x00, 0x00, 0x00, 0xF8}, {{0, 0}, {2, 0}}},
+      {OVDEV_MODEL_RDU, {0x00, 0x00, 0x00, 0x00, 0x18}, {}},
   };
   int i = 0;
   for (const auto& c : cases) {
@@ -113,10 +113,10 @@ TEST(RadioDecode, ButtonsBeyondCapacityComeWithTheNextReport) {
 // The mode is moved by the mode button and by the load's search only: a radio-selection
 // button does not move it, and a reload keeps it while it still has a function.
 TEST_F(Radios, R8ModeSurvivesReloadsAndSelections) {
-  ResizeControllers(kModelR8, 1);
+  ResizeControllers(OVDEV_MODEL_R8, 1);
   Write("[OVR8_1]\nFunction1=COM1_ACTIVE\nFunction3=NAV1_ACTIVE\nFunction5=XPDR\n");
-  LoadUnitConfiguration(kModelR8, 0);
-  auto& r8 = Unit<OVR8Controller>(kModelR8, 0);
+  LoadUnitConfiguration(OVDEV_MODEL_R8, 0);
+  auto& r8 = Unit<OVR8Controller>(OVDEV_MODEL_R8, 0);
   EXPECT_EQ(r8.CurrentFunction(), COM1_ACTIVE);
   r8.HandleControl(OVR8Controller::kModeButtonControl, 1);
   r8.HandleControl(OVR8Controller::kModeButtonControl, 0);
@@ -127,13 +127,13 @@ TEST_F(Radios, R8ModeSurvivesReloadsAndSelections) {
   EXPECT_EQ(r8.CurrentFunction(), DME_ACTIVE);
   EXPECT_EQ(r8.currentMode(), 2);
 
-  LoadUnitConfiguration(kModelR8, 0);
+  LoadUnitConfiguration(OVDEV_MODEL_R8, 0);
   EXPECT_EQ(r8.currentMode(), 2);
   EXPECT_EQ(r8.CurrentFunction(), NAV1_ACTIVE);
 
   // Mode 3 emptied: the next mode with a function.
   Write("[OVR8_1]\nFunction1=COM1_ACTIVE\nFunction5=XPDR\n");
-  LoadUnitConfiguration(kModelR8, 0);
+  LoadUnitConfiguration(OVDEV_MODEL_R8, 0);
   EXPECT_EQ(r8.currentMode(), 4);
   EXPECT_EQ(r8.CurrentFunction(), XPDR);
   r8.HandleControl(OVR8Controller::kModeButtonControl, 1);
@@ -144,8 +144,8 @@ TEST_F(Radios, R8ModeSurvivesReloadsAndSelections) {
 // A dual function's standby follows what the main display shows: an id that leaves the
 // main display as it was (a group, a switch function) keeps the pair too.
 TEST_F(Radios, RduStandbyPairsWithWhatTheMainDisplayShows) {
-  ResizeControllers(kModelRDU, 1);
-  auto& rdu = Unit<OVRDUController>(kModelRDU, 0);
+  ResizeControllers(OVDEV_MODEL_RDU, 1);
+  auto& rdu = Unit<OVRDUController>(OVDEV_MODEL_RDU, 0);
   const struct {
     int select;
     int shows;
@@ -167,10 +167,10 @@ TEST_F(Radios, RduStandbyPairsWithWhatTheMainDisplayShows) {
 
 // A radio that shows nothing does nothing with its knobs and buttons and sends nothing.
 TEST_F(Radios, RadiosShowingNothingIgnoreTheirControls) {
-  for (int m : {kModelR1, kModelR8, kModelRDU}) ResizeControllers(m, 1);
+  for (int m : {OVDEV_MODEL_R1, OVDEV_MODEL_R8, OVDEV_MODEL_RDU}) ResizeControllers(m, 1);
   LoadAllUnits();  // no sections: nothing to show
   xpsim::TakeJournal();
-  for (int m : {kModelR1, kModelR8, kModelRDU}) {
+  for (int m : {OVDEV_MODEL_R1, OVDEV_MODEL_R8, OVDEV_MODEL_RDU}) {
     auto& radio = Unit<RadioController>(m, 0);
     EXPECT_EQ(radio.CurrentFunction(), NADA);
     for (int control = 0; control < 5; ++control) {
@@ -181,14 +181,14 @@ TEST_F(Radios, RadiosShowingNothingIgnoreTheirControls) {
   }
   for (const std::string& line : xpsim::TakeJournal())
     EXPECT_EQ(line.find("dataref"), std::string::npos) << line;
-  EXPECT_STREQ(Unit<OVR1Controller>(kModelR1, 0).shownValueText(), "");
+  EXPECT_STREQ(Unit<OVR1Controller>(OVDEV_MODEL_R1, 0).shownValueText(), "");
 }
 
 // What a label radio remembers is exactly what it sent, the transponder's blank included;
 // Blank forgets it, so the next powered pass sends everything again.
 TEST_F(Radios, LabelRadiosRememberTheTextAsSent) {
-  ResizeControllers(kModelR8, 1);
-  auto& r8 = Unit<OVR8Controller>(kModelR8, 0);
+  ResizeControllers(OVDEV_MODEL_R8, 1);
+  auto& r8 = Unit<OVR8Controller>(OVDEV_MODEL_R8, 0);
   xpsim::SetValue("sim/cockpit/radios/transponder_code", 1200);
   r8.SelectFunction(XPDR);
   r8.Update();

@@ -69,10 +69,10 @@ TEST_F(RigReads, ARefreshReadsEachDistinctSourceOnce) {
       << "[OVR1_1]\nFunction=COM1_STANDBY\n"
       << "[OVR1_2]\nFunction=COM1_DUAL\n"
       << "[OVR1_3]\nFunction=COM1_ACTIVE\n";
-  ResizeControllers(kModelB8, 2);
-  ResizeControllers(kModelS8, 1);
-  ResizeControllers(kModelKB12, 1);
-  ResizeControllers(kModelR1, 3);
+  ResizeControllers(OVDEV_MODEL_B8, 2);
+  ResizeControllers(OVDEV_MODEL_S8, 1);
+  ResizeControllers(OVDEV_MODEL_KB12, 1);
+  ResizeControllers(OVDEV_MODEL_R1, 3);
   LoadAllUnits();
 
   // strobe, nav lights, the autopilot state (behind both published modes), the fuel pumps
@@ -94,31 +94,31 @@ TEST_F(RigReads, ARefreshReadsEachDistinctSourceOnce) {
   // A press on one unit's strobe button: the refresh after it lights every strobe LED,
   // still with one read of each.
   const OVDev_B8Input press{0x01};
-  ModuleInputCallback(kModelB8, 0, &press);
+  ModuleInputCallback(OVDEV_MODEL_B8, 0, &press);
   EXPECT_EQ(DrainControlEvents(), 1);
   EXPECT_EQ(xpsim::GetValue(kStrobe), 1);
   EXPECT_EQ(ReadsOf([] { RefreshAllControllers(); }), kRigSources + power);
-  EXPECT_EQ(Unit<OVB8Controller>(kModelB8, 0)->ledBits() & 0x01, 0x01);
-  EXPECT_EQ(Unit<OVB8Controller>(kModelB8, 1)->ledBits() & 0x01, 0x01);
-  EXPECT_EQ(Unit<OVS8Controller>(kModelS8, 0)->ledBits() & 0x01, 0x01);
+  EXPECT_EQ(Unit<OVB8Controller>(OVDEV_MODEL_B8, 0)->ledBits() & 0x01, 0x01);
+  EXPECT_EQ(Unit<OVB8Controller>(OVDEV_MODEL_B8, 1)->ledBits() & 0x01, 0x01);
+  EXPECT_EQ(Unit<OVS8Controller>(OVDEV_MODEL_S8, 0)->ledBits() & 0x01, 0x01);
 
   // The three radios show two variables; a change reaches all that show it.
   xpsim::SetValue("sim/cockpit/radios/com1_freq_hz", 12345);
   RefreshAllControllers();
-  EXPECT_STREQ(Unit<OVR1Controller>(kModelR1, 1)->shownValueText(),
-               Unit<OVR1Controller>(kModelR1, 2)->shownValueText());
-  EXPECT_STRNE(Unit<OVR1Controller>(kModelR1, 0)->shownValueText(),
-               Unit<OVR1Controller>(kModelR1, 1)->shownValueText());
+  EXPECT_STREQ(Unit<OVR1Controller>(OVDEV_MODEL_R1, 1)->shownValueText(),
+               Unit<OVR1Controller>(OVDEV_MODEL_R1, 2)->shownValueText());
+  EXPECT_STRNE(Unit<OVR1Controller>(OVDEV_MODEL_R1, 0)->shownValueText(),
+               Unit<OVR1Controller>(OVDEV_MODEL_R1, 1)->shownValueText());
 }
 
 TEST_F(RigReads, AUnitRefreshedOnItsOwnReadsFreshValues) {
-  ResizeControllers(kModelB8, 2);
+  ResizeControllers(OVDEV_MODEL_B8, 2);
   for (int unit = 0; unit < 2; ++unit)
-    FindController(kModelB8, unit)->AssignFunction('1', STROBE_LTS, -1, -1);
+    FindController(OVDEV_MODEL_B8, unit)->AssignFunction('1', STROBE_LTS, -1, -1);
   RefreshAllControllers();
   xpsim::SetValue(kStrobe, 1);
   // Outside a refresh pass (a unit configured or updated alone) nothing is cached.
-  auto* b8 = Unit<OVB8Controller>(kModelB8, 1);
+  auto* b8 = Unit<OVB8Controller>(OVDEV_MODEL_B8, 1);
   b8->Update();
   EXPECT_EQ(b8->ledBits(), 0x01);
 }
@@ -126,7 +126,7 @@ TEST_F(RigReads, AUnitRefreshedOnItsOwnReadsFreshValues) {
 TEST_F(RigReads, GearPanelsShareOneReadOfTheLegsPerPass) {
   constexpr const char* kGearDeploy = "sim/aircraft/parts/acf_gear_deploy";
   for (int i = 0; i < xpsim::DatarefSize(kGearDeploy); ++i) xpsim::SetValue(kGearDeploy, 1.0, i);
-  ResizeControllers(kModelGTW, 3);
+  ResizeControllers(OVDEV_MODEL_GTW, 3);
   RefreshAllControllers();  // each panel looks the dataref up on its first refresh
   long power = 0;
   {
@@ -134,17 +134,17 @@ TEST_F(RigReads, GearPanelsShareOneReadOfTheLegsPerPass) {
     power = ReadsOf([] { PanelPowered(false); });
   }
   EXPECT_EQ(ReadsOf([] { RefreshAllControllers(); }), 1 + power);
-  const uint8_t down = Unit<OVGTWController>(kModelGTW, 0)->ledBits();
+  const uint8_t down = Unit<OVGTWController>(OVDEV_MODEL_GTW, 0)->ledBits();
   EXPECT_NE(down, 0);
   for (int unit = 1; unit < 3; ++unit)
-    EXPECT_EQ(Unit<OVGTWController>(kModelGTW, unit)->ledBits(), down) << unit;
+    EXPECT_EQ(Unit<OVGTWController>(OVDEV_MODEL_GTW, unit)->ledBits(), down) << unit;
 
   // Legs up: every panel goes dark; a panel updated on its own reads the legs itself.
   for (int i = 0; i < xpsim::DatarefSize(kGearDeploy); ++i) xpsim::SetValue(kGearDeploy, 0.0, i);
-  auto* alone = Unit<OVGTWController>(kModelGTW, 2);
+  auto* alone = Unit<OVGTWController>(OVDEV_MODEL_GTW, 2);
   alone->Update();
   EXPECT_EQ(alone->ledBits(), 0);
   RefreshAllControllers();
   for (int unit = 0; unit < 3; ++unit)
-    EXPECT_EQ(Unit<OVGTWController>(kModelGTW, unit)->ledBits(), 0) << unit;
+    EXPECT_EQ(Unit<OVGTWController>(OVDEV_MODEL_GTW, unit)->ledBits(), 0) << unit;
 }

@@ -25,7 +25,7 @@ TEST(EventQueueThreads, ConsumerNeverSeesAnOverwrittenOrTornEntry) {
 
   std::thread producer([&] {
     for (int i = 0; i < kEvents; ++i)
-      if (q.push(ControlEvent{kModelB8, i & 0xFFFF, i, ~i})) ++accepted;
+      if (q.push(ControlEvent{OVDEV_MODEL_B8, i & 0xFFFF, i, ~i})) ++accepted;
     done.store(true, std::memory_order_release);
   });
 
@@ -38,7 +38,7 @@ TEST(EventQueueThreads, ConsumerNeverSeesAnOverwrittenOrTornEntry) {
       ++received;
       ordered = ordered && e.control > last;
       intact = intact && e.value == ~e.control && e.unitIndex == (e.control & 0xFFFF) &&
-               e.modelCode == kModelB8;
+               e.modelCode == OVDEV_MODEL_B8;
       last = e.control;
     } else if (done.load(std::memory_order_acquire)) {
       if (!q.pop(e)) break;

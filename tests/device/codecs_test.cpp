@@ -85,18 +85,11 @@ TEST(InputDecoding, InitialFeatureReports) {
   }
 }
 
-TEST(ModelTable, RowsFitTheBuffers) {
-  for (const ModelInfo& m : kModels) {
-    SCOPED_TRACE(m.name);
-    EXPECT_LE(m.inputBytes, kMaxInputBytes);
-    EXPECT_LE(m.recordSize, kMaxRecord);
-    EXPECT_LE(m.slots, kMaxSlots);
-    EXPECT_LE(m.hotplugSlots, m.slots);
-    EXPECT_LE(m.initialFeatureLength, kMaxInputBytes);
-    EXPECT_EQ(ModelRowOfCode(m.code), &m - kModels);
-    EXPECT_EQ(ModelRowOfProduct(m.productId), &m - kModels);
-  }
+// The rows' limits are static_asserts beside the table; the lookups of unknown keys:
+TEST(ModelTable, UnknownCodesAndProductsHaveNoRow) {
   EXPECT_EQ(ModelRowOfCode(11), -1);
+  EXPECT_EQ(ModelRowOfCode(0), -1);
+  EXPECT_EQ(ModelRowOfProduct(0x11), -1);
 }
 
 Bytes Sent(const Report& r) { return Bytes(r.bytes, r.bytes + r.length); }
@@ -108,9 +101,9 @@ struct TextCase {
 };
 
 TEST(DisplayText, GlyphRules) {
-  constexpr auto kApc = SegmentStyle::kApc;
-  constexpr auto kRdu = SegmentStyle::kRdu;
-  constexpr auto kRev = SegmentStyle::kReversed;
+  constexpr auto kApc = Glyphs::kApc;
+  constexpr auto kRdu = Glyphs::kRdu;
+  constexpr auto kRev = Glyphs::kReversed;
   const TextCase cases[] = {
       {"point merges into the digit before it", SegmentReport(3, "12.5", 3, kApc),
        {3, 0x06, 0xDB, 0x6D}},

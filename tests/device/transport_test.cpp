@@ -111,7 +111,7 @@ TEST_F(Transport, StopGivesUpOnAModuleThatStopsAnswering) {
   auto unit = add(kRowR8);
   auto d = make(kRowR8, unit);
   unit->setFailSends(-1);
-  for (uint8_t i = 1; i <= 10; ++i) d->queue(SegmentReport(5, std::to_string(i).c_str(), 6, SegmentStyle::kReversed));
+  for (uint8_t i = 1; i <= 10; ++i) d->queue(SegmentReport(5, std::to_string(i).c_str(), 6, Glyphs::kReversed));
   ASSERT_TRUE(unit->waitUntil([](FakeUnit& u) { return u.sendAttempts >= 2; }));
   const int before = unit->attempts();
   d->stop();

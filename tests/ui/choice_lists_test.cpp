@@ -117,9 +117,9 @@ class ChoiceListTest : public ::testing::Test {
   }
   void TearDown() override { Connect(0, 0, 0); }
   static void Connect(int rdu, int r1, int r8) {
-    ResizeControllers(kModelRDU, rdu);
-    ResizeControllers(kModelR1, r1);
-    ResizeControllers(kModelR8, r8);
+    ResizeControllers(OVDEV_MODEL_RDU, rdu);
+    ResizeControllers(OVDEV_MODEL_R1, r1);
+    ResizeControllers(OVDEV_MODEL_R8, r8);
   }
 };
 
@@ -161,24 +161,20 @@ TEST_F(ChoiceListTest, EncoderListByModelCode) {
     int model;
     ChoiceList list;
   } cases[] = {
-      {kModelR1, ChoiceList::RadioEncoder}, {kModelR8, ChoiceList::RadioEncoder},
-      {kModelRDU, ChoiceList::DualRadioEncoder}, {kModelAPC, ChoiceList::PanelEncoder},
-      {kModelKB12, ChoiceList::PanelEncoder}, {kModelB8, ChoiceList::None},
-      {kModelS8, ChoiceList::None}, {kModelGTW, ChoiceList::None}, {kModelTL6, ChoiceList::None},
-      {kModelTRX, ChoiceList::None}, {0, ChoiceList::None}, {99, ChoiceList::None},
+      {OVDEV_MODEL_R1, ChoiceList::RadioEncoder}, {OVDEV_MODEL_R8, ChoiceList::RadioEncoder},
+      {OVDEV_MODEL_RDU, ChoiceList::DualRadioEncoder}, {OVDEV_MODEL_APC, ChoiceList::PanelEncoder},
+      {OVDEV_MODEL_KB12, ChoiceList::PanelEncoder}, {OVDEV_MODEL_B8, ChoiceList::None},
+      {OVDEV_MODEL_S8, ChoiceList::None}, {OVDEV_MODEL_GTW, ChoiceList::None}, {OVDEV_MODEL_TL6, ChoiceList::None},
+      {OVDEV_MODEL_TRX, ChoiceList::None}, {0, ChoiceList::None}, {99, ChoiceList::None},
   };
   for (const Case& c : cases) EXPECT_EQ(EncoderChoiceList(c.model), c.list) << c.model;
-  EXPECT_EQ(ChoiceListText(EncoderChoiceList(kModelB8)), "No Selection;");
+  EXPECT_EQ(ChoiceListText(EncoderChoiceList(OVDEV_MODEL_B8)), "No Selection;");
   EXPECT_EQ(ChoiceListText(ChoiceList::None).size(), 13u);
 }
 
-// Every offered name works: a catalogue function, except the few names kept because
-// users have always found them there (a control given one does nothing).
-TEST_F(ChoiceListTest, OfferedNamesAreFunctionsButTheKnownFew) {
-  const std::vector<std::string> kept = {
-      "No Selection", "AP_FLCH", "AP_TO_GA", "AP_THRUST_N1", "EFIS_MAP_MODE",
-      "ALTERNATOR_MASTER", "PANEL_BRIGHT_DECR", "PANEL_BRIGHT_INCR", "FUEL_PUMP", "XPDR_TEST",
-      "WATER_RUDDER"};
+// Every offered name works: a catalogue function.
+TEST_F(ChoiceListTest, OfferedNamesAreFunctions) {
+  const std::vector<std::string> kept = {"No Selection"};
   Connect(1, 1, 1);
   for (ChoiceList list : {ChoiceList::Button, ChoiceList::Switch, ChoiceList::RadioEncoder,
                           ChoiceList::DualRadioEncoder, ChoiceList::PanelEncoder,

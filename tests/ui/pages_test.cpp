@@ -24,7 +24,7 @@ namespace xpov {
 namespace {
 
 using testing::WindowTest;
-using K = ChoiceKind;
+using K = ChoiceList;
 
 class Pages : public WindowTest {
  protected:
@@ -83,18 +83,18 @@ TEST_F(Pages, EveryModelsPageWithAnEmptySection) {
   r8[0].caption = "Mode 1 (Initial)";
   const std::vector<RowWant> tl6 = Numbered("Lever", K::Lever, "ABCDEF", "ABCDEF");
   const PageWant pages[] = {
-      {kModelR1, {{"Main Function", "Function", K::RadioEncoder, "No Selection"}}, {}},
-      {kModelR8, r8, {}},
-      {kModelB8, Numbered("Button", K::Button, "12345678"), {}},
-      {kModelS8, Numbered("Switch", K::Switch, "12345678"), {}},
-      {kModelKB12, kb12, {}},
-      {kModelRDU,
+      {OVDEV_MODEL_R1, {{"Main Function", "Function", K::RadioEncoder, "No Selection"}}, {}},
+      {OVDEV_MODEL_R8, r8, {}},
+      {OVDEV_MODEL_B8, Numbered("Button", K::Button, "12345678"), {}},
+      {OVDEV_MODEL_S8, Numbered("Switch", K::Switch, "12345678"), {}},
+      {OVDEV_MODEL_KB12, kb12, {}},
+      {OVDEV_MODEL_RDU,
        {{"Main Function", "FunctionM", K::DualRadioEncoder, "No Selection"},
         {"Left Function", "FunctionL", K::Button, "No Selection"},
         {"Right Function", "FunctionR", K::Button, "No Selection"}},
        {}},
       // The load defaults are what the unit runs, so the page shows them.
-      {kModelAPC,
+      {OVDEV_MODEL_APC,
        {{"NAV HOLD button", "Function1", K::Button, "AP_LNAV"},
         {"CRS display/knob", "FunctionA", K::PanelEncoder, "AP_NAV_COURSE_ADJ"},
         {"HDG HOLD button", "Function2", K::Button, "AP_HDG_HOLD"},
@@ -110,12 +110,12 @@ TEST_F(Pages, EveryModelsPageWithAnEmptySection) {
         {"A/P CMD button", "Function8", K::Button, "AP_MASTER"},
         {"DISENGAGE bar", "Function9", K::Button, "AP_DISENGAGE"}},
        {}},
-      {kModelGTW,
+      {OVDEV_MODEL_GTW,
        {{"Wheel", "FunctionW", K::Wheel, "ELEV_TRIM"},
         {"Lever", "FunctionL", K::GearLever, "LANDING_GEAR"},
         {"Up/Down Switch", "FunctionS", K::FlapSwitch, "FLAPS_UP_DOWN"}},
        {{"Wheel Gain", "WHEEL_GAIN", {"1", "1", "10"}, 1}}},
-      {kModelTL6,
+      {OVDEV_MODEL_TL6,
        tl6,
        {{"Thrust Rev Point", "THROTTLE_REVERSE", {"0%", "0%", "100%"}, 0},
         {"Prop Beta Point", "THROTTLE_BETA", {"0%", "0%", "100%"}, 0},
@@ -138,7 +138,7 @@ TEST_F(Pages, EveryModelsPageWithAnEmptySection) {
       EXPECT_TRUE(Shown(row.popup));
       EXPECT_EQ(Text(row.caption), want.caption);
       EXPECT_EQ(row.key, want.key);
-      EXPECT_EQ(Text(row.popup), ChoiceListFor(want.list));
+      EXPECT_EQ(Text(row.popup), ChoiceListText(want.list));
       EXPECT_EQ(Current(row.popup), want.shown);
     }
     for (int j = 0; j < kSliderRows; ++j) {
@@ -153,7 +153,7 @@ TEST_F(Pages, EveryModelsPageWithAnEmptySection) {
       const SliderWant& want = p.sliders[static_cast<size_t>(j)];
       EXPECT_EQ(Text(s.caption), want.caption);
       EXPECT_EQ(s.key, want.key);
-      EXPECT_EQ(s.percent, p.model == kModelTL6);
+      EXPECT_EQ(s.percent, p.model == OVDEV_MODEL_TL6);
       EXPECT_EQ(std::vector<std::string>({Text(s.minLabel), Text(s.valueLabel), Text(s.maxLabel)}), want.labels);
       for (XPWidgetID part : {s.caption, s.minLabel, s.valueLabel, s.maxLabel, s.slider}) EXPECT_TRUE(Shown(part));
       EXPECT_EQ(Property(s.slider, xpProperty_ScrollBarSliderPosition), want.position);
@@ -190,9 +190,9 @@ TEST_F(Pages, EveryPageCoversItsModelsKeys) {
       for (int i = 0; i < page->rowCount; ++i) EXPECT_LT(page->rows[i].row, 8);
     }
   }
-  EXPECT_EQ(FindPage(kModelTRX), nullptr);
+  EXPECT_EQ(FindPage(OVDEV_MODEL_TRX), nullptr);
   EXPECT_EQ(FindPage(0), nullptr);
-  EXPECT_EQ(FindPage(kModelU100), nullptr);
+  EXPECT_EQ(FindPage(OVDEV_MODEL_U100), nullptr);
 }
 
 TEST_F(Pages, StoredValuesSelectTheirItems) {
@@ -204,20 +204,20 @@ TEST_F(Pages, StoredValuesSelectTheirItems) {
     const char* shown;
   };
   const Case cases[] = {
-      {"as stored", kModelB8, "[OVB8_1]\nFunction3=LANDING_LTS\n", "Button 3", "LANDING_LTS"},
-      {"letter case aside", kModelAPC, "[OVAPC_1]\nFunction8=ap_master\n", "A/P CMD button", "AP_MASTER"},
-      {"the first item it begins", kModelAPC, "[OVAPC_1]\nFunctionC=AP_SPEED\n", "IAS display/knob",
+      {"as stored", OVDEV_MODEL_B8, "[OVB8_1]\nFunction3=LANDING_LTS\n", "Button 3", "LANDING_LTS"},
+      {"letter case aside", OVDEV_MODEL_APC, "[OVAPC_1]\nFunction8=ap_master\n", "A/P CMD button", "AP_MASTER"},
+      {"the first item it begins", OVDEV_MODEL_APC, "[OVAPC_1]\nFunctionC=AP_SPEED\n", "IAS display/knob",
        "AP_SPEED_ADJ"},
-      {"no such item", kModelB8, "[OVB8_1]\nFunction1=NOT_A_FUNCTION\n", "Button 1", "No Selection"},
-      {"no function stored", kModelAPC, "[OVAPC_1]\nFunction1=NADA\n", "NAV HOLD button", "No Selection"},
-      {"empty value", kModelAPC, "[OVAPC_1]\nFunction2=\n", "HDG HOLD button", "No Selection"},
-      {"the wheel's other trims", kModelGTW, "[OVGTW_1]\nFunctionW=RUDDER_TRIM\n", "Wheel", "RUDDER_TRIM"},
-      {"a wheel without function shows item 0", kModelGTW, "[OVGTW_1]\nFunctionW=NADA\n", "Wheel",
+      {"no such item", OVDEV_MODEL_B8, "[OVB8_1]\nFunction1=NOT_A_FUNCTION\n", "Button 1", "No Selection"},
+      {"no function stored", OVDEV_MODEL_APC, "[OVAPC_1]\nFunction1=NADA\n", "NAV HOLD button", "No Selection"},
+      {"empty value", OVDEV_MODEL_APC, "[OVAPC_1]\nFunction2=\n", "HDG HOLD button", "No Selection"},
+      {"the wheel's other trims", OVDEV_MODEL_GTW, "[OVGTW_1]\nFunctionW=RUDDER_TRIM\n", "Wheel", "RUDDER_TRIM"},
+      {"a wheel without function shows item 0", OVDEV_MODEL_GTW, "[OVGTW_1]\nFunctionW=NADA\n", "Wheel",
        "AILERON_TRIM"},
-      {"the radio's main function", kModelR1, "[OVR1_1]\nFunction=COM2_STANDBY\n", "Main Function",
+      {"the radio's main function", OVDEV_MODEL_R1, "[OVR1_1]\nFunction=COM2_STANDBY\n", "Main Function",
        "COM2_STANDBY"},
-      {"another unit's section", kModelB8, "[OVB8_2]\nFunction1=LANDING_LTS\n", "Button 1", "No Selection"},
-      {"a lever", kModelTL6, "[OVTL6_1]\nFunctionF=SPEED_BRAKE\n", "Lever F", "SPEED_BRAKE"},
+      {"another unit's section", OVDEV_MODEL_B8, "[OVB8_2]\nFunction1=LANDING_LTS\n", "Button 1", "No Selection"},
+      {"a lever", OVDEV_MODEL_TL6, "[OVTL6_1]\nFunctionF=SPEED_BRAKE\n", "Lever F", "SPEED_BRAKE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,14 +231,14 @@ TEST_F(Pages, StoredValuesSelectTheirItems) {
 
 TEST_F(Pages, PickWritesTheKeyAndTheButtonDoesItAtOnce) {
   const std::string unit = xpsim::Plug("OV-B8");
-  OpenAndLoad(kModelB8, 1);
+  OpenAndLoad(OVDEV_MODEL_B8, 1);
   Open();
   constexpr const char* kLanding = "sim/cockpit/electrical/landing_lights_on";
   Set(kLanding, 0);
   Pick(Row(0).popup, "LANDING_LTS");
   EXPECT_EQ(Settings(), "[OVB8_1]\nFunction1=LANDING_LTS\n");
   EXPECT_EQ(Current(Row(0).popup), "LANDING_LTS");
-  EXPECT_EQ(Controller<OVB8Controller>(kModelB8).binding(0).functionId(), lookupFunctionId("LANDING_LTS"));
+  EXPECT_EQ(Controller<OVB8Controller>(OVDEV_MODEL_B8).binding(0).functionId(), lookupFunctionId("LANDING_LTS"));
 
   auto press = [&](int button) {
     for (bool down : {true, false}) {
@@ -255,7 +255,7 @@ TEST_F(Pages, PickWritesTheKeyAndTheButtonDoesItAtOnce) {
   Pick(Row(1).popup, "BEACON_LTS");
   Pick(Row(0).popup, "No Selection");
   EXPECT_EQ(Settings(), "[OVB8_1]\nFunction2=BEACON_LTS\n");
-  EXPECT_EQ(Controller<OVB8Controller>(kModelB8).binding(0).functionId(), 0);
+  EXPECT_EQ(Controller<OVB8Controller>(OVDEV_MODEL_B8).binding(0).functionId(), 0);
   press(1);
   EXPECT_EQ(Get(kLanding), 1);
 }
@@ -263,15 +263,15 @@ TEST_F(Pages, PickWritesTheKeyAndTheButtonDoesItAtOnce) {
 // A key whose load default is a function cannot be cleared by removing it: the
 // default would come back. It stores NADA instead.
 TEST_F(Pages, NoSelectionClearsAKeyWithADefault) {
-  Show(kModelAPC);
-  LoadUnitConfiguration(kModelAPC, 0);
-  ASSERT_EQ(Controller<OVAPCController>(kModelAPC).binding(0).functionId(), lookupFunctionId("AP_LNAV"));
+  Show(OVDEV_MODEL_APC);
+  LoadUnitConfiguration(OVDEV_MODEL_APC, 0);
+  ASSERT_EQ(Controller<OVAPCController>(OVDEV_MODEL_APC).binding(0).functionId(), lookupFunctionId("AP_LNAV"));
   const int nav = RowOf("NAV HOLD button");
   const int crs = RowOf("CRS display/knob");
   Pick(Row(nav).popup, "No Selection");
   Pick(Row(crs).popup, "No Selection");
   EXPECT_EQ(Settings(), "[OVAPC_1]\nFunction1=NADA\nFunctionA=NADA\n");
-  EXPECT_EQ(Controller<OVAPCController>(kModelAPC).binding(0).functionId(), 0);
+  EXPECT_EQ(Controller<OVAPCController>(OVDEV_MODEL_APC).binding(0).functionId(), 0);
   EXPECT_EQ(Current(Row(nav).popup), "No Selection");
   // Filled again, the page shows what is stored.
   CloseAssignWindow();
@@ -281,7 +281,7 @@ TEST_F(Pages, NoSelectionClearsAKeyWithADefault) {
   // And a function again replaces NADA.
   Pick(Row(nav).popup, "AP_HDG_HOLD");
   EXPECT_EQ(Settings(), "[OVAPC_1]\nFunction1=AP_HDG_HOLD\nFunctionA=NADA\n");
-  EXPECT_EQ(Controller<OVAPCController>(kModelAPC).binding(0).functionId(), lookupFunctionId("AP_HDG_HOLD"));
+  EXPECT_EQ(Controller<OVAPCController>(OVDEV_MODEL_APC).binding(0).functionId(), lookupFunctionId("AP_HDG_HOLD"));
 }
 
 TEST_F(Pages, EachPickWritesItsOwnKeyInTheSelectedUnitsSection) {
@@ -292,16 +292,16 @@ TEST_F(Pages, EachPickWritesItsOwnKeyInTheSelectedUnitsSection) {
     std::string file;
   };
   const Case cases[] = {
-      {kModelR1, "Main Function", "NAV1_ACTIVE", "[OVR1_2]\nFunction=NAV1_ACTIVE\n"},
-      {kModelR8, "Mode 3", "COM1_STANDBY", "[OVR8_2]\nFunction3=COM1_STANDBY\n"},
-      {kModelRDU, "Main Function", "NAV2_DUAL", "[OVRDU_2]\nFunctionM=NAV2_DUAL\n"},
-      {kModelRDU, "Right Function", "XPDR_IDENT", "[OVRDU_2]\nFunctionR=XPDR_IDENT\n"},
-      {kModelS8, "Switch 8", "TAXI_LTS", "[OVS8_2]\nFunction8=TAXI_LTS\n"},
-      {kModelKB12, "Knob D", "RUDDER_TRIM", "[OVKB12_2]\nFunctionD=RUDDER_TRIM\n"},
-      {kModelAPC, "DISENGAGE bar", "AP_MASTER", "[OVAPC_2]\nFunction9=AP_MASTER\n"},
-      {kModelGTW, "Wheel", "AILERON_TRIM", "[OVGTW_2]\nFunctionW=AILERON_TRIM\n"},
-      {kModelGTW, "Lever", "WATER_RUDDER", "[OVGTW_2]\nFunctionL=WATER_RUDDER\n"},
-      {kModelTL6, "Lever B", "ENG_2_THROTTLE", "[OVTL6_2]\nFunctionB=ENG_2_THROTTLE\n"},
+      {OVDEV_MODEL_R1, "Main Function", "NAV1_ACTIVE", "[OVR1_2]\nFunction=NAV1_ACTIVE\n"},
+      {OVDEV_MODEL_R8, "Mode 3", "COM1_STANDBY", "[OVR8_2]\nFunction3=COM1_STANDBY\n"},
+      {OVDEV_MODEL_RDU, "Main Function", "NAV2_DUAL", "[OVRDU_2]\nFunctionM=NAV2_DUAL\n"},
+      {OVDEV_MODEL_RDU, "Right Function", "XPDR_IDENT", "[OVRDU_2]\nFunctionR=XPDR_IDENT\n"},
+      {OVDEV_MODEL_S8, "Switch 8", "TAXI_LTS", "[OVS8_2]\nFunction8=TAXI_LTS\n"},
+      {OVDEV_MODEL_KB12, "Knob D", "RUDDER_TRIM", "[OVKB12_2]\nFunctionD=RUDDER_TRIM\n"},
+      {OVDEV_MODEL_APC, "DISENGAGE bar", "AP_MASTER", "[OVAPC_2]\nFunction9=AP_MASTER\n"},
+      {OVDEV_MODEL_GTW, "Wheel", "AILERON_TRIM", "[OVGTW_2]\nFunctionW=AILERON_TRIM\n"},
+      {OVDEV_MODEL_GTW, "Lever", "WATER_RUDDER", "[OVGTW_2]\nFunctionL=WATER_RUDDER\n"},
+      {OVDEV_MODEL_TL6, "Lever B", "ENG_2_THROTTLE", "[OVTL6_2]\nFunctionB=ENG_2_THROTTLE\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(FindControllerModel(c.model)->name) + " " + c.caption);
@@ -319,7 +319,7 @@ TEST_F(Pages, EachPickWritesItsOwnKeyInTheSelectedUnitsSection) {
 }
 
 TEST_F(Pages, PicksThatNameNoItemStoreNothing) {
-  Show(kModelR1, "[OVR1_1]\nFunction=COM1_ACTIVE\n");
+  Show(OVDEV_MODEL_R1, "[OVR1_1]\nFunction=COM1_ACTIVE\n");
   const std::string before = Settings();
   // Outside the list, and a row the page does not use.
   EXPECT_EQ(Pick(Row(0).popup, -1), 1);
@@ -333,7 +333,7 @@ TEST_F(Pages, PicksThatNameNoItemStoreNothing) {
 
 // Lists and descriptors longer than 4095 characters are read whole.
 TEST_F(Pages, LongListsArePickedWhole) {
-  Show(kModelB8);
+  Show(OVDEV_MODEL_B8);
   std::string list = "No Selection;";
   while (list.size() < 5000) list += "AP_MASTER;";
   const std::string last = "OVR1_9_FUNC_XPDR";
@@ -349,13 +349,13 @@ TEST_F(Pages, LongListsArePickedWhole) {
 
 TEST_F(Pages, R8PageRemovesAStrayFunctionKeyEachTime) {
   WriteSettings("[OVR8_1]\nFunction=COM1_ACTIVE\nFunction1=NAV1_ACTIVE\n");
-  Show(kModelR8);
+  Show(OVDEV_MODEL_R8);
   EXPECT_EQ(Settings(), "[OVR8_1]\nFunction1=NAV1_ACTIVE\n");
   EXPECT_EQ(Current(Row(0).popup), "NAV1_ACTIVE");
   CloseAssignWindow();
   // Remove-only: without a file, none is made.
   std::remove(SettingsFilePath("XPOV.ini").c_str());
-  Show(kModelR8);
+  Show(OVDEV_MODEL_R8);
   EXPECT_FALSE(SettingsExist());
 }
 
@@ -366,7 +366,7 @@ TEST_F(Pages, R8PageLeavesAFileWithoutTheStrayKeyUntouched) {
   struct stat before;
   ASSERT_EQ(stat(SettingsFilePath("XPOV.ini").c_str(), &before), 0);
   ASSERT_EQ(chmod(SettingsFilePath("XPOV.ini").c_str(), 0444), 0);
-  Show(kModelR8);
+  Show(OVDEV_MODEL_R8);
   struct stat after;
   ASSERT_EQ(stat(SettingsFilePath("XPOV.ini").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -388,9 +388,9 @@ TEST_F(Pages, AFailedWriteShowsWhatIsInEffectAndSaysSo) {
     const char* notice;
   };
   const Case cases[] = {
-      {"read-only file", kModelB8, "[OVB8_1]\nFunction1=TAXI_LTS\n", "Button 1", "LANDING_LTS",
+      {"read-only file", OVDEV_MODEL_B8, "[OVB8_1]\nFunction1=TAXI_LTS\n", "Button 1", "LANDING_LTS",
        "TAXI_LTS", "Setting not saved: the file is read-only."},
-      {"a key with a load default", kModelAPC, "[OVAPC_1]\n", "NAV HOLD button", "No Selection",
+      {"a key with a load default", OVDEV_MODEL_APC, "[OVAPC_1]\n", "NAV HOLD button", "No Selection",
        "AP_LNAV", "Setting not saved: the file is read-only."},
   };
   for (const Case& c : cases) {
@@ -401,8 +401,8 @@ TEST_F(Pages, AFailedWriteShowsWhatIsInEffectAndSaysSo) {
     ASSERT_GE(row, 0);
     // Button 1 and NAV HOLD are the first binding of their units.
     auto function = [&] {
-      return c.model == kModelB8 ? Controller<OVB8Controller>(kModelB8).binding(0).functionId()
-                                 : Controller<OVAPCController>(kModelAPC).binding(0).functionId();
+      return c.model == OVDEV_MODEL_B8 ? Controller<OVB8Controller>(OVDEV_MODEL_B8).binding(0).functionId()
+                                 : Controller<OVAPCController>(OVDEV_MODEL_APC).binding(0).functionId();
     };
     const int before = function();
     ASSERT_EQ(before, lookupFunctionId(c.shownAfter));
@@ -432,23 +432,23 @@ TEST_F(Pages, SlidersShowTheStoredValue) {
     const char* label;
   };
   const Case cases[] = {
-      {"gain as stored", kModelGTW, "WHEEL_GAIN=7", 0, 7, "7"},
-      {"gain above 10", kModelGTW, "WHEEL_GAIN=15", 0, 10, "10"},
-      {"gain 0", kModelGTW, "WHEEL_GAIN=0", 0, 1, "1"},
-      {"gain not a number", kModelGTW, "WHEEL_GAIN=abc", 0, 1, "1"},
-      {"point as stored", kModelTL6, "THROTTLE_REVERSE=0.37", 0, 37, "37%"},
-      {"two decimals that binary cannot hold", kModelTL6, "THROTTLE_REVERSE=0.29", 0, 29, "29%"},
-      {"the fraction is cut", kModelTL6, "THROTTLE_BETA=0.999", 1, 99, "99%"},
-      {"the back stop", kModelTL6, "THROTTLE_BETA=0.00", 1, 0, "0%"},
-      {"the forward stop", kModelTL6, "REVERSER_POWER=1.00", 2, 100, "100%"},
-      {"a point turned off", kModelTL6, "THROTTLE_REVERSE=-1.0", 0, -1, ""},
-      {"beyond the forward stop", kModelTL6, "REVERSER_POWER=1.5", 2, -1, ""},
-      {"not a number", kModelTL6, "THROTTLE_BETA=abc", 1, 0, "0%"},
-      {"reverser power missing: its load default", kModelTL6, "THROTTLE_BETA=0.5", 2, 100, "100%"},
+      {"gain as stored", OVDEV_MODEL_GTW, "WHEEL_GAIN=7", 0, 7, "7"},
+      {"gain above 10", OVDEV_MODEL_GTW, "WHEEL_GAIN=15", 0, 10, "10"},
+      {"gain 0", OVDEV_MODEL_GTW, "WHEEL_GAIN=0", 0, 1, "1"},
+      {"gain not a number", OVDEV_MODEL_GTW, "WHEEL_GAIN=abc", 0, 1, "1"},
+      {"point as stored", OVDEV_MODEL_TL6, "THROTTLE_REVERSE=0.37", 0, 37, "37%"},
+      {"two decimals that binary cannot hold", OVDEV_MODEL_TL6, "THROTTLE_REVERSE=0.29", 0, 29, "29%"},
+      {"the fraction is cut", OVDEV_MODEL_TL6, "THROTTLE_BETA=0.999", 1, 99, "99%"},
+      {"the back stop", OVDEV_MODEL_TL6, "THROTTLE_BETA=0.00", 1, 0, "0%"},
+      {"the forward stop", OVDEV_MODEL_TL6, "REVERSER_POWER=1.00", 2, 100, "100%"},
+      {"a point turned off", OVDEV_MODEL_TL6, "THROTTLE_REVERSE=-1.0", 0, -1, ""},
+      {"beyond the forward stop", OVDEV_MODEL_TL6, "REVERSER_POWER=1.5", 2, -1, ""},
+      {"not a number", OVDEV_MODEL_TL6, "THROTTLE_BETA=abc", 1, 0, "0%"},
+      {"reverser power missing: its load default", OVDEV_MODEL_TL6, "THROTTLE_BETA=0.5", 2, 100, "100%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const char* token = c.model == kModelGTW ? "OVGTW" : "OVTL6";
+    const char* token = c.model == OVDEV_MODEL_GTW ? "OVGTW" : "OVTL6";
     Show(c.model, std::string("[") + token + "_1]\n" + c.section + "\n");
     const SliderRow& s = Slider(c.slider);
     EXPECT_TRUE(Shown(s.caption));
@@ -464,19 +464,19 @@ TEST_F(Pages, SlidersShowTheStoredValue) {
 }
 
 TEST_F(Pages, SliderMovesAreStoredWithTheirFormatsAndApplied) {
-  Show(kModelGTW);
+  Show(OVDEV_MODEL_GTW);
   const SliderRow& gain = Slider(0);
   Slide(gain.slider, 4);
   EXPECT_EQ(Settings(), "[OVGTW_1]\nWHEEL_GAIN=4\n");
   EXPECT_EQ(Text(gain.valueLabel), "4");
-  EXPECT_EQ(Controller<OVGTWController>(kModelGTW).wheelGain(), 4);
+  EXPECT_EQ(Controller<OVGTWController>(OVDEV_MODEL_GTW).wheelGain(), 4);
   Slide(gain.slider, 10);
   EXPECT_EQ(Settings(), "[OVGTW_1]\nWHEEL_GAIN=10\n");
-  EXPECT_EQ(Controller<OVGTWController>(kModelGTW).wheelGain(), 10);
+  EXPECT_EQ(Controller<OVGTWController>(OVDEV_MODEL_GTW).wheelGain(), 10);
   CloseAssignWindow();
 
   WriteSettings("");
-  Show(kModelTL6);
+  Show(OVDEV_MODEL_TL6);
   struct Move {
     int slider;
     int position;
@@ -492,7 +492,7 @@ TEST_F(Pages, SliderMovesAreStoredWithTheirFormatsAndApplied) {
     EXPECT_NE(Settings().find(std::string(m.line) + "\n"), std::string::npos) << Settings();
     EXPECT_EQ(Text(Slider(m.slider).valueLabel), m.label);
   }
-  const OVTL6Controller& quadrant = Controller<OVTL6Controller>(kModelTL6);
+  const OVTL6Controller& quadrant = Controller<OVTL6Controller>(OVDEV_MODEL_TL6);
   EXPECT_FLOAT_EQ(quadrant.throttleReverse(), 0.0f);
   EXPECT_FLOAT_EQ(quadrant.throttleBeta(), 0.05f);
   EXPECT_FLOAT_EQ(quadrant.reverserPower(), 1.0f);
@@ -500,7 +500,7 @@ TEST_F(Pages, SliderMovesAreStoredWithTheirFormatsAndApplied) {
 
 // Every percent the slider can show is read back as the same percent.
 TEST_F(Pages, PercentSliderRoundTrip) {
-  Show(kModelTL6);
+  Show(OVDEV_MODEL_TL6);
   std::vector<int> moved;
   for (int p = 0; p <= 100; ++p) {
     Slide(Slider(0).slider, p);
@@ -514,7 +514,7 @@ TEST_F(Pages, PercentSliderRoundTrip) {
 
 // A drag through the host's slider: every step on the way is written, the last stays.
 TEST_F(Pages, DraggingTheSliderWritesEveryStep) {
-  Show(kModelGTW);
+  Show(OVDEV_MODEL_GTW);
   xpsim::RunFrames(1);
   const SliderRow& gain = Slider(0);
   int l = 0, t = 0, r = 0, b = 0;
@@ -525,7 +525,7 @@ TEST_F(Pages, DraggingTheSliderWritesEveryStep) {
   std::vector<int> gains;
   for (int v = 2; v <= 6; ++v) {
     xpsim::MouseDrag(x(v), y);
-    gains.push_back(Controller<OVGTWController>(kModelGTW).wheelGain());
+    gains.push_back(Controller<OVGTWController>(OVDEV_MODEL_GTW).wheelGain());
   }
   xpsim::MouseUp(x(6), y);
   EXPECT_EQ(gains, std::vector<int>({2, 3, 4, 5, 6}));

@@ -87,7 +87,7 @@ TEST_F(WindowTest, EveryWidgetInItsPlace) {
 }
 
 TEST_F(WindowTest, OpensOnceAndOnlyForItsItem) {
-  Units({{kModelS8, 2}});
+  Units({{OVDEV_MODEL_S8, 2}});
   for (intptr_t other : {0, 2, -1}) {
     OnAssignMenuItem(nullptr, reinterpret_cast<void*>(other));
     EXPECT_FALSE(W().open) << other;
@@ -109,7 +109,7 @@ TEST_F(WindowTest, OpensOnceAndOnlyForItsItem) {
 }
 
 TEST_F(WindowTest, CloseBoxDestroysTheWindowAndItsWidgets) {
-  Units({{kModelB8, 1}, {kModelS8, 2}});
+  Units({{OVDEV_MODEL_B8, 1}, {OVDEV_MODEL_S8, 2}});
   Open();
   Pick(W().unitList, 2);
   ASSERT_EQ(W().section, "OVS8_2");
@@ -148,21 +148,21 @@ TEST_F(WindowTest, UnitListInTheModelsFixedOrder) {
   };
   const Case cases[] = {
       {"none", {}, "(No devices found.)", "", ""},
-      {"OV-R1 before OV-B8", {{kModelB8, 1}, {kModelR1, 1}}, "OV-R1 Unit 1;OV-B8 Unit 1;", "OVR1_1",
+      {"OV-R1 before OV-B8", {{OVDEV_MODEL_B8, 1}, {OVDEV_MODEL_R1, 1}}, "OV-R1 Unit 1;OV-B8 Unit 1;", "OVR1_1",
        "Main Function"},
       {"OV-KB12 before OV-S8",
-       {{kModelS8, 2}, {kModelKB12, 1}},
+       {{OVDEV_MODEL_S8, 2}, {OVDEV_MODEL_KB12, 1}},
        "OV-KB12 Unit 1;OV-S8 Unit 1;OV-S8 Unit 2;",
        "OVKB12_1",
        "Button 1"},
       {"every model",
-       {{kModelTL6, 1}, {kModelAPC, 1}, {kModelRDU, 1}, {kModelGTW, 1}, {kModelS8, 1},
-        {kModelKB12, 1}, {kModelB8, 1}, {kModelR8, 1}, {kModelR1, 2}},
+       {{OVDEV_MODEL_TL6, 1}, {OVDEV_MODEL_APC, 1}, {OVDEV_MODEL_RDU, 1}, {OVDEV_MODEL_GTW, 1}, {OVDEV_MODEL_S8, 1},
+        {OVDEV_MODEL_KB12, 1}, {OVDEV_MODEL_B8, 1}, {OVDEV_MODEL_R8, 1}, {OVDEV_MODEL_R1, 2}},
        "OV-R1 Unit 1;OV-R1 Unit 2;OV-R8 Unit 1;OV-B8 Unit 1;OV-KB12 Unit 1;OV-S8 Unit 1;"
        "OV-GTW Unit 1;OV-RDU Unit 1;OV-APC Unit 1;OV-TL6 Unit 1;",
        "OVR1_1",
        "Main Function"},
-      {"the radio with eight modes first when alone", {{kModelTL6, 1}, {kModelR8, 1}},
+      {"the radio with eight modes first when alone", {{OVDEV_MODEL_TL6, 1}, {OVDEV_MODEL_R8, 1}},
        "OV-R8 Unit 1;OV-TL6 Unit 1;", "OVR8_1", "Mode 1 (Initial)"},
   };
   for (const Case& c : cases) {
@@ -180,7 +180,7 @@ TEST_F(WindowTest, UnitListInTheModelsFixedOrder) {
 
 // Beyond the 60 entries and 4095 characters a fixed table would hold.
 TEST_F(WindowTest, MoreUnitsThanSixty) {
-  Units({{kModelB8, kMaxUnits}, {kModelS8, kMaxUnits}});
+  Units({{OVDEV_MODEL_B8, kMaxUnits}, {OVDEV_MODEL_S8, kMaxUnits}});
   Open();
   ASSERT_EQ(W().units.size(), 2u * kMaxUnits);
   const std::string list = Text(W().unitList);
@@ -196,14 +196,14 @@ TEST_F(WindowTest, TransceiverIsNeverListed) {
   xpsim::Plug("OV-TRX");
   xpsim::Plug("OV-B8");
   xpsim::Plug("OV-TRX");
-  OpenAndLoad(kModelB8, 1);
+  OpenAndLoad(OVDEV_MODEL_B8, 1);
   Open();
   EXPECT_EQ(Text(W().unitList), "OV-B8 Unit 1;");
   EXPECT_EQ(W().section, "OVB8_1");
 }
 
 TEST_F(WindowTest, PickingAUnitShowsItsPageAndHidesTheRest) {
-  Units({{kModelKB12, 1}, {kModelS8, 2}, {kModelTL6, 1}});
+  Units({{OVDEV_MODEL_KB12, 1}, {OVDEV_MODEL_S8, 2}, {OVDEV_MODEL_TL6, 1}});
   Open();
   using Captions = std::vector<std::string>;
   const Captions kb12 = {"Button 1", "Button 2", "Button 3", "Button 4", "Button 5",
@@ -251,7 +251,7 @@ TEST_F(WindowTest, PickingAUnitShowsItsPageAndHidesTheRest) {
 }
 
 TEST_F(WindowTest, PicksOutsideTheUnitListChangeNothing) {
-  Units({{kModelB8, 1}, {kModelS8, 1}});
+  Units({{OVDEV_MODEL_B8, 1}, {OVDEV_MODEL_S8, 1}});
   Open();
   Pick(W().unitList, 1);
   for (intptr_t item : {intptr_t{-1}, intptr_t{2}, intptr_t{999}}) {
