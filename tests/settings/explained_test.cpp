@@ -99,7 +99,7 @@ const Case kCases[] = {
      "[OVR8_1]\nFunction1=NAV1_DUAL\nFunction2=\nFunction3=NADA\n"
      "[OVRDU_1]\nFunctionM=COM1_DUAL\nFunctionL=NAV1_ACTIVE\nFunctionR=OVRDU_16_FUNC_ADF1_DUAL\n"
      "[OVB8_1]\n  Function1 = LANDING_LTS  \n# a comment\nFunction2=OVR1_1_FUNC_COM2_STANDBY\n"
-     "Function3=OVR8_16_FUNC_XPDR\n"
+     "Function3=OVR8_16_FUNC_XPDR\nFunction4=dref:sim/cockpit/electrical/landing_lights_on\n"
      "[OVS8_1]\nFunction1=BEACON_LTS\n"
      "[OVKB12_1]\nFunctionA=OBS1\nFunction8=AP_MASTER\n"
      "[OVAPC_1]\nFunction1=AP_VNAV\nFunctionE=AP_ALTITUDE_ADJ\n"
