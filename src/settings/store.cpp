@@ -489,6 +489,34 @@ SettingsFile::Section SettingsFile::Find(const char* section) const {
   return s;
 }
 
+void SettingsFile::ForEachSectionStart(const std::function<void(const SectionStart&)>& f) const {
+  Lines lines(WithoutByteOrderMark(text_));
+  Line line;
+  while (lines.next(&line)) {
+    if (!EndsSection(line.text)) continue;
+    bool header = false;
+    ForEachHeaderName(line.text, kIndexedNameSize, [&](std::string_view name) {
+      header = true;
+      f({name, true});
+    });
+    if (!header) f({TrimBlanks(line.text), false});
+  }
+}
+
+void SettingsFile::Section::ForEachLine(const std::function<void(const SettingLine&)>& f) const {
+  xpov::Lines lines(body_);
+  Line line;
+  while (lines.next(&line)) {
+    if (IsComment(line.text) || TrimBlanks(line.text).empty()) continue;
+    const size_t eq = line.text.find('=');
+    if (eq == std::string_view::npos) {
+      f({TrimBlanks(line.text), {}, false});
+    } else {
+      f({TrimBlanks(line.text.substr(0, eq)), TrimBlanks(line.text.substr(eq + 1)), true});
+    }
+  }
+}
+
 void SettingsFile::Section::Read(const char* key, char* valueOut,
                                  const char* defaultValue) const {
   if (valueOut == nullptr) return;
