@@ -19,6 +19,7 @@
 #include "child_process.h"
 #include "file_faults.h"
 #include "plugin/shell.h"
+#include "temporaries.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
@@ -28,6 +29,7 @@ namespace {
 using xpov::testing::ChildProcess;
 using xpov::testing::FileFault;
 using xpov::testing::SetFileFault;
+using xpov::testing::Temporaries;
 using State = std::optional<std::string>;  // nullopt: no file
 
 State Contents(const std::string& path) {
@@ -45,17 +47,6 @@ void Put(const std::string& path, const State& content) {
   std::ofstream(path, std::ios::binary) << *content;
   std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
                                              std::chrono::hours(1));
-}
-
-// The temporaries a killed writer left beside path.
-std::vector<std::string> Temporaries(const std::string& path) {
-  const std::filesystem::path p(path);
-  const std::string prefix = p.filename().string() + "_TMP";
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path()))
-    if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0)
-      found.push_back(entry.path().string());
-  return found;
 }
 
 std::string Read(const char* section, const char* key) {
@@ -173,7 +164,7 @@ TEST_F(StoreKill, KilledInsideTheFirstWriteLeavesTheOldFileOrNone) {
     EXPECT_EQ(Contents(path_), before);
     const std::vector<std::string> left = Temporaries(path_);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(Contents(left[0]), "[S]\nK=new\n");
+    EXPECT_EQ(Contents(xpsim::PluginsPath() + left[0]), "[S]\nK=new\n");
     EXPECT_EQ(Read("S", "K"), before ? "old" : "DEF");
     xpov::WriteSetting("XPOV.ini", "S", "L", "2");
     EXPECT_EQ(Contents(path_), before ? "[S]\nK=old\nL=2\n" : "[S]\nL=2\n");

@@ -21,6 +21,7 @@
 #include "base/scoped_locale.h"
 #include "plugin/shell.h"
 #include "file_faults.h"
+#include "temporaries.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
@@ -30,6 +31,7 @@ using xpov::SettingsFilePath;
 using xpov::WriteSetting;
 using xpov::testing::FileFault;
 using xpov::testing::SetFileFault;
+using xpov::testing::Temporaries;
 using namespace std::string_literals;
 
 namespace {
@@ -47,19 +49,6 @@ namespace fs = std::filesystem;
 bool Exists(const std::string& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
-}
-
-// The writers' temporaries beside path: "<name>_TMP" of old and "<name>_TMP.<own part>".
-std::vector<std::string> Temporaries(const std::string& path) {
-  const std::filesystem::path p(path);
-  const std::string prefix = p.filename().string() + "_TMP";
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) == 0) found.push_back(name);
-  }
-  return found;
 }
 
 class Store : public ::testing::Test {
@@ -95,7 +84,8 @@ class Store : public ::testing::Test {
 }  // namespace
 
 TEST_F(Store, PathIsInPluginsFolderAndBothNameFormsMeetInOneFile) {
-  EXPECT_EQ(path_, xpsim::RootPath() + "Resources/plugins/XPOV.ini");
+  const std::string sep = XPLMGetDirectorySeparator();
+  EXPECT_EQ(path_, xpsim::RootPath() + "Resources" + sep + "plugins" + sep + "XPOV.ini");
   EXPECT_EQ(SettingsFilePath("XPOV.INI"), path_);
   WriteSetting("XPOV.INI", "CONFIG", "Debug", "1");
   EXPECT_EQ(Read("CONFIG", "Debug"), "1");
@@ -390,6 +380,13 @@ TEST_F(Store, WritesThroughASymbolicLink) {
   const std::string plugins = xpsim::PluginsPath();
   const std::string elsewhere = xpsim::RootPath() + "elsewhere/";
   ASSERT_TRUE(fs::create_directory(elsewhere));
+#if defined(_WIN32)
+  // They need the right to make them on Windows, and Wine has none.
+  std::error_code noLinks;
+  fs::create_symlink("XPOV.ini", plugins + "probe.ini", noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
+  fs::remove(plugins + "probe.ini");
+#endif
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // link, its text

@@ -310,6 +310,7 @@ bool ReplaceFile(const std::string& target, std::string_view contents,
                           nullptr));
   if (!file.ok()) return Fail(error, "creating the temporary", GetLastError());
   auto giveUp = [&](const char* step, DWORD code) {
+    if (file.ok()) file.release();  // an open file (shared with no one) cannot be deleted
     DeleteFileW(temp.c_str());
     return Fail(error, step, code);
   };
