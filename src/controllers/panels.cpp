@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "bindings/binding_factory.h"
+#include "bindings/custom_binding.h"
 #include "controllers/collections.h"
 #include "device/ovdev.h"
 
@@ -169,7 +170,7 @@ void LedPanelController::collectTested() {
     TestedBinding t{&sources_detail::gEntries[kMaxSources], 0.0f, bit, 0, static_cast<uint8_t>(i)};
     if (c != nullptr && !c->inert() && c->source().shared()) {
       t.entry = c->source().entry();
-      t.onValue = c->onValue();
+      t.onValue = c->testValue();
       t.aboveBit = c->above() ? bit : 0;
       t.equalBit = c->above() ? 0 : bit;
       sharedBits_ = static_cast<uint8_t>(sharedBits_ | bit);
@@ -191,6 +192,18 @@ void LedPanelController::AssignFunction(char key, int functionId, int targetUnit
   const int i = ButtonKeyIndex(key);
   if (i < 0) return;
   bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
+  collectTested();
+}
+
+void LedPanelController::AssignCustom(char key, const char* value, const char* where) {
+  const int i = ButtonKeyIndex(key);
+  if (i < 0) {
+    ModuleController::AssignCustom(key, value, where);
+    return;
+  }
+  char why[kCustomErrorSize];
+  const CustomControl control = hasSwitches() ? CustomControl::Switch : CustomControl::Button;
+  if (!bindCustomSwitch(value, control, &bindings_[i], why)) LogCustomTargetProblem(where, value, why);
   collectTested();
 }
 

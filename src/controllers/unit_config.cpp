@@ -66,6 +66,11 @@ bool ReadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
     a.targetUnit = k.radio == RadioTargetRule::ParsedSelf ? unitIndex : -1;
     a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? RadioModelOf(modelCode) : -1;
     if (k.radio != RadioTargetRule::None) ParseRadioTarget(value, &a.targetModel, &a.targetUnit);
+    // Custom targets before the catalogue: their names may hold a catalogue alias.
+    if (isCustomValue(value)) {
+      a.functionId = NADA;
+      snprintf(a.custom, sizeof a.custom, "%s", value);
+    }
   }
   for (int i = 0; i < row->numberCount && i < kMaxNumberKeys; ++i) {
     const NumberKey& n = row->numbers[i];
@@ -92,8 +97,10 @@ void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
 
 namespace {
 
+enum class Which { All, New, Custom };
+
 // The file is read once for all of them.
-void LoadUnits(bool onlyNew) {
+void LoadUnits(Which which) {
   const SettingsFile file(kSettingsFile);
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
@@ -103,7 +110,8 @@ void LoadUnits(bool onlyNew) {
       const int n = ControllerCount(rows[r].code);
       for (int unit = 0; unit < n; ++unit) {
         const ModuleController* c = FindController(rows[r].code, unit);
-        if (onlyNew && (c == nullptr || c->configured())) continue;
+        if (which == Which::New && (c == nullptr || c->configured())) continue;
+        if (which == Which::Custom && (c == nullptr || !c->hasCustomTargets())) continue;
         // A unit whose section cannot be applied stays as it was; the others still load.
         Guarded("loading a unit's settings",
                 [&] { LoadUnitConfiguration(file, rows[r].code, unit); });
@@ -114,8 +122,10 @@ void LoadUnits(bool onlyNew) {
 
 }  // namespace
 
-void LoadAllUnits() { LoadUnits(false); }
+void LoadAllUnits() { LoadUnits(Which::All); }
 
-void LoadNewUnits() { LoadUnits(true); }
+void LoadNewUnits() { LoadUnits(Which::New); }
+
+void LoadCustomUnits() { LoadUnits(Which::Custom); }
 
 }  // namespace xpov

@@ -30,6 +30,10 @@ TEST(Catalogue, LookupFunctionId) {
       {"MAX_SUBSYSTEM", 183},
       {"FLAPS", 184},
       {"ENG_ALL_PROP_PITCH", 211},
+      // Names that once did nothing, after the levers; files that hold them keep them.
+      {"AP_FLCH", 212},
+      {"PANEL_BRIGHT_INCR", 219},
+      {"WATER_RUDDER", 221},
       // Nothing that is not a catalogue name, and names are case-sensitive.
       {"", NADA},
       {"GPS_BTN_MENU", NADA},
@@ -98,7 +102,7 @@ TEST(Catalogue, RowsAreInIdOrderWithUniqueWellFormedNames) {
       EXPECT_EQ(row.alias, nullptr) << row.name;
     }
   }
-  EXPECT_EQ(kFunctionCount, 212);
+  EXPECT_EQ(kFunctionCount, 222);
 }
 
 TEST(Catalogue, NameOfIdOutsideTableIsEmpty) {
@@ -116,7 +120,8 @@ TEST(Catalogue, RangePredicates) {
       {-1, false, false, false}, {0, false, false, false},   {1, true, false, false},
       {38, true, false, false},  {39, false, false, false},  {40, false, true, false},
       {182, false, true, false}, {183, false, false, false}, {184, false, false, true},
-      {211, false, false, true}, {212, false, false, false},
+      {211, false, false, true}, {212, false, true, false},  {221, false, true, false},
+      {222, false, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isDisplayFunction(c.id), c.display) << c.id;
