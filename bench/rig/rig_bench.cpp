@@ -22,10 +22,12 @@
 //
 // Each benchmark runs 300 frames, or XPOV_RIG_FRAMES (for callgrind:
 // valgrind --tool=callgrind --toggle-collect='xpov::RefreshAllControllers()' ...);
-// XPOV_RIG_NO_SYSCALLS=1 skips the counted run. XPOV_RIG_CUSTOM=1 gives every other unit
-// custom targets (commands and datarefs named in the settings) on some of its keys, on
-// datarefs the catalogue units read too.
+// XPOV_RIG_NO_SYSCALLS=1 skips the counted run (Windows has none, nor a thread count).
+// XPOV_RIG_CUSTOM=1 gives every other unit custom targets (commands and datarefs named in
+// the settings) on some of its keys, on datarefs the catalogue units read too.
+#if defined(__linux__)
 #include <dirent.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +54,9 @@
 #include "sdk_counting.h"
 #include "sdk_replay.h"
 #include "settings/store.h"
+#if defined(__linux__)
 #include "syscall_counter.h"
+#endif
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
 
@@ -201,7 +205,7 @@ void WaitWritersIdle() {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-long ReportsReceived() {
+[[maybe_unused]] long ReportsReceived() {
   long n = 0;
   for (const std::string& unit : gRig.names) n += xpsim::ReportCount(unit, xpsim::kAllReports);
   return n;
@@ -209,10 +213,12 @@ long ReportsReceived() {
 
 int ThreadCount() {
   int n = 0;
+#if defined(__linux__)
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
     closedir(d);
   }
+#endif
   return n;
 }
 
@@ -353,6 +359,9 @@ void CountReads(benchmark::State& state, Kind kind, long first) {
 
 // The same frames again on a thread whose system calls are counted.
 void CountSyscalls(benchmark::State& state, Kind kind, long first) {
+#if !defined(__linux__)
+  (void)state, (void)kind, (void)first;
+#else
   if (std::getenv("XPOV_RIG_NO_SYSCALLS")) return;
   constexpr int kFrames = 20;
   SyscallCounts counts;
@@ -376,6 +385,7 @@ void CountSyscalls(benchmark::State& state, Kind kind, long first) {
   state.counters["futex_waits/frame"] = static_cast<double>(counts.futexWaits) / kFrames;
   state.counters["writes/frame"] = static_cast<double>(counts.writes) / kFrames;
   state.counters["reports/frame"] = static_cast<double>(reports) / kFrames;
+#endif
 }
 
 // The floor of a steady pass: its distinct reads replayed alone, per pass.

@@ -1,16 +1,16 @@
 // The assignment pages: every model's rows, captions, keys, lists and what each row
 // shows for stored, missing and hand-edited values; picks and slider moves with the
 // file they leave and the unit configured again at once.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/os/file.h"
 #include "base/scoped_locale.h"
 #include "bindings/catalogue.h"
 #include "controllers/autopilot_panel.h"
@@ -25,6 +25,15 @@ namespace {
 
 using testing::WindowTest;
 using K = ChoiceList;
+
+// Read-only as the user makes it: no write bits (on Windows, the read-only attribute);
+// else writable by its owner.
+void SetReadOnly(const std::string& path, bool readOnly) {
+  namespace fs = std::filesystem;
+  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(path, readOnly ? write : fs::perms::owner_write,
+                  readOnly ? fs::perm_options::remove : fs::perm_options::add);
+}
 
 class Pages : public WindowTest {
  protected:
@@ -467,14 +476,14 @@ TEST_F(Pages, R8PageRemovesAStrayFunctionKeyEachTime) {
 // one gives no "not saved" line.
 TEST_F(Pages, R8PageLeavesAFileWithoutTheStrayKeyUntouched) {
   WriteSettings("[OVR8_1]\nFunction1=NAV1_ACTIVE\n");
-  struct stat before;
-  ASSERT_EQ(stat(SettingsFilePath("XPOV.ini").c_str(), &before), 0);
-  ASSERT_EQ(chmod(SettingsFilePath("XPOV.ini").c_str(), 0444), 0);
+  const std::string path = SettingsFilePath("XPOV.ini");
+  xpov::os::FileStamp before, after;
+  ASSERT_TRUE(xpov::os::StatFile(path, &before, nullptr));
+  SetReadOnly(path, true);
   Show(OVDEV_MODEL_R8);
-  struct stat after;
-  ASSERT_EQ(stat(SettingsFilePath("XPOV.ini").c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  ASSERT_TRUE(xpov::os::StatFile(path, &after, nullptr));
+  EXPECT_EQ(after.inode, before.inode);
+  EXPECT_EQ(after.modifiedNs, before.modifiedNs);
   EXPECT_EQ(xpsim::LogText().find("not saved"), std::string::npos) << xpsim::LogText();
   EXPECT_FALSE(Shown(W().notice));
 }
@@ -510,7 +519,7 @@ TEST_F(Pages, AFailedWriteShowsWhatIsInEffectAndSaysSo) {
     };
     const int before = function();
     ASSERT_EQ(before, lookupFunctionId(c.shownAfter));
-    ASSERT_EQ(chmod(SettingsFilePath("XPOV.ini").c_str(), 0444), 0);
+    SetReadOnly(SettingsFilePath("XPOV.ini"), true);
     Pick(Row(row).popup, c.pick);
     EXPECT_EQ(Settings(), c.settings);
     EXPECT_EQ(Current(Row(row).popup), c.shownAfter);
@@ -518,7 +527,7 @@ TEST_F(Pages, AFailedWriteShowsWhatIsInEffectAndSaysSo) {
     EXPECT_EQ(Text(W().notice), c.notice);
     EXPECT_EQ(function(), before);
 
-    ASSERT_EQ(chmod(SettingsFilePath("XPOV.ini").c_str(), 0644), 0);
+    SetReadOnly(SettingsFilePath("XPOV.ini"), false);
     Pick(Row(row).popup, c.pick);
     EXPECT_EQ(Current(Row(row).popup), c.pick);
     EXPECT_FALSE(Shown(W().notice));
