@@ -7,6 +7,7 @@
 #include "bindings/catalogue.h"
 #include "bindings/radio_families.h"
 #include "controllers/collections.h"
+#include "controllers/unit_config_check.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
 
@@ -89,6 +90,8 @@ void LoadUnitConfiguration(int modelCode, int unitIndex) {
 void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitIndex) {
   ModuleController* controller = FindController(modelCode, unitIndex);
   if (controller == nullptr) return;
+  // Said before the trace of its reads; a failure to explain never stops the load.
+  Guarded("explaining a unit's settings", [&] { ExplainUnitSection(file, modelCode, unitIndex); });
   UnitConfiguration config;
   if (!ReadUnitConfiguration(file, modelCode, unitIndex, &config)) return;
   controller->Configure(config);
@@ -102,6 +105,8 @@ enum class Which { All, New, Custom };
 // The file is read once for all of them.
 void LoadUnits(Which which) {
   const SettingsFile file(kSettingsFile);
+  // Sections no unit reads are judged once a start; a unit's keys at each load of it.
+  if (which == Which::All) Guarded("explaining the settings", [&] { ExplainSections(file); });
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
   for (int rank = 1; rank <= count; ++rank) {
