@@ -158,7 +158,9 @@ class UnitDriver {
   uint64_t asideClock_ = 0;
   int asideCount_ = 0;        // reports aside
   bool writerAsleep_ = false;  // the writer sleeps on its channel of the bell
-  std::array<uint8_t, kMaxRecord> state_{};
+  // Read in place as the model's packed record: its 16-bit fields must not land on odd
+  // addresses whatever comes before it here.
+  alignas(8) std::array<uint8_t, kMaxRecord> state_{};
   std::string path_;
   std::atomic<bool> present_{false};
   std::atomic<bool> stop_{false};
