@@ -84,14 +84,7 @@ bool isTurbine(int engineType) {
   return engineType == 2 || engineType == 4 || engineType == 5 || engineType == 8;
 }
 
-}  // namespace
-
-void forgetPowerDatarefs() {
-  gRefs = PowerDatarefs{};
-  ForgetSources();
-}
-
-bool isPanelPowered(bool requireAvionics) {
+bool testPower(bool requireAvionics) {
   const PowerDatarefs& r = refs();
   if (requireAvionics && r.avionicsOn.dataref() != nullptr && r.avionicsOn.read() == 0) {
     return false;
@@ -124,5 +117,28 @@ bool isPanelPowered(bool requireAvionics) {
   }
   return sum > 0.1;
 }
+
+}  // namespace
+
+void forgetPowerDatarefs() {
+  gRefs = PowerDatarefs{};
+  power_detail::gPowerMemo = power_detail::PowerMemo{};
+  ForgetSources();
+}
+
+namespace power_detail {
+
+PowerMemo gPowerMemo;
+
+bool isPanelPoweredSlow(bool requireAvionics) {
+  const uint32_t pass = CurrentSourcePass();
+  if (pass == 0) return testPower(requireAvionics);
+  if (gPowerMemo.pass != pass) gPowerMemo = PowerMemo{pass, {-1, -1}};
+  int& known = gPowerMemo.known[requireAvionics ? 1 : 0];
+  if (known < 0) known = testPower(requireAvionics) ? 1 : 0;
+  return known == 1;
+}
+
+}  // namespace power_detail
 
 }  // namespace xpov

@@ -128,21 +128,6 @@ int AddArrivedUnits(bool configure) {
   return added;
 }
 
-namespace collections_detail {
-
-PowerMemo gPowerMemo;
-
-bool PanelPoweredSlow(bool requireAvionics) {
-  const uint32_t pass = CurrentSourcePass();
-  if (pass == 0) return isPanelPowered(requireAvionics);
-  if (gPowerMemo.pass != pass) gPowerMemo = PowerMemo{pass, {-1, -1}};
-  int& known = gPowerMemo.known[requireAvionics ? 1 : 0];
-  if (known < 0) known = isPanelPowered(requireAvionics) ? 1 : 0;
-  return known == 1;
-}
-
-}  // namespace collections_detail
-
 void RefreshAllControllers() {
   // Every unit compares against one read of each variable.
   SourcePass pass;

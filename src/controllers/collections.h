@@ -61,27 +61,4 @@ void ForEachController(F&& f) {
 void RefreshAllControllers();
 void BlankAllControllers();
 
-namespace collections_detail {
-
-// The power test's answers in one pass (until a write moves the pass on). Main thread only.
-struct PowerMemo {
-  uint32_t pass = 0;
-  int known[2] = {-1, -1};  // per requireAvionics: -1 not asked yet, else 0/1
-};
-extern PowerMemo gPowerMemo;
-
-bool PanelPoweredSlow(bool requireAvionics);
-
-}  // namespace collections_detail
-
-// isPanelPowered for controllers' Refresh. Within one RefreshAllControllers pass the
-// answer is computed once per argument, until a write the plugin makes.
-inline bool PanelPowered(bool requireAvionics) {
-  const collections_detail::PowerMemo& m = collections_detail::gPowerMemo;
-  const int known = m.known[requireAvionics ? 1 : 0];
-  // Every unit after the first in a pass.
-  if (known >= 0 && m.pass != 0 && m.pass == CurrentSourcePass()) return known == 1;
-  return collections_detail::PanelPoweredSlow(requireAvionics);
-}
-
 }  // namespace xpov

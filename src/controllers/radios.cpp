@@ -133,7 +133,7 @@ void LabelRadioController::valueToSend(const DisplayValue& shown, char* out,
 }
 
 void LabelRadioController::Refresh() {
-  if (!PanelPowered(true)) {
+  if (!isPanelPowered(true)) {
     sendLabel(kLabelBlanks);
     sendValue(valueBlanks());
     shownLabel_[0] = '\0';
@@ -327,7 +327,7 @@ void OVRDUController::Update() {
 }
 
 void OVRDUController::Refresh() {
-  if (!PanelPowered(true)) {
+  if (!isPanelPowered(true)) {
     Blank();
     return;
   }
@@ -353,7 +353,7 @@ void OVRDUController::Refresh() {
   }
   sentMain_ = mainVersion;
   sentStandby_ = standbyVersion;
-  const uint8_t mask = BindingLedMask(bindings_, 3);
+  const uint8_t mask = switchStateMask(bindings_, 3);
   if (mask != ledBits_) {
     OVDev_RDU_SetLeds(unitIndex_, mask);
     ledBits_ = mask;

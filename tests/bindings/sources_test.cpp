@@ -1,12 +1,16 @@
-// The shared sources against the simulated X-Plane, counting the reads that reach it.
+// The shared sources against the simulated X-Plane, counting the reads that reach it, and
+// the set of switch bindings that reads them as one mask.
 #include "bindings/sources.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bindings/binding_factory.h"
 #include "bindings/display_value.h"
 #include "bindings/power.h"
 #include "bindings/switch_binding.h"
+#include "bindings/switch_set.h"
 #include "read_counting.h"
 #include "sim_fixture.h"
 
@@ -306,6 +310,97 @@ TEST_F(SourcesTest, AFullTableLeavesNewLinksReadingDirectly) {
   EXPECT_EQ(a.state(), 1);
   EXPECT_EQ(b.state(), 1);
   ForgetSources();
+}
+
+// ---- Eight switch bindings read as one mask -------------------------------------------
+
+constexpr int kAbove = 2;  // "on" while the parking brake is above 0.5
+
+// Sets to compare, NADA at kAbove. Mixed: shared scalars (int and float), a pair that
+// refreshes itself, a published dataref, a binding without a function, a key whose state
+// is read back (the key moves nothing there). All shared: each one shared scalar.
+struct SetCase {
+  const char* name;
+  FunctionId functions[SwitchBindingSet::kSize];
+};
+constexpr SetCase kSetCases[] = {
+    {"mixed",
+     {STROBE_LTS, AP_APPR_HOLD, NADA, LANDING_GEAR, PARKING_BRAKE, NADA, AP_HDG_HOLD,
+      AP_GPS_HOLD}},
+    {"all shared",
+     {STROBE_LTS, NAV_LTS, NADA, LANDING_GEAR, PARKING_BRAKE, NADA, AP_HDG_HOLD, TAXI_LTS}},
+};
+
+class SwitchSetTest : public testing::SimTest {
+ protected:
+  void Bind(const SetCase& c) {
+    for (int i = 0; i < SwitchBindingSet::kSize; ++i) {
+      bindFunction(c.functions[i], nullptr, &set_[i], -1, -1);
+      bindFunction(c.functions[i], nullptr, &alone_[i], -1, -1);
+    }
+    for (SwitchBinding* b : {&set_[kAbove], &alone_[kAbove]})
+      b->bindDataref(BEACON_LTS, 0, 0.5f, 1.0f, "sim/flightmodel/controls/parkbrake",
+                     DatarefValueType::Float, 0, 1);
+    set_.collect();
+  }
+  // The mask of the bindings refreshed one by one.
+  uint8_t Expected() {
+    for (SwitchBinding& b : alone_) b.refreshState();
+    return switchStateMask(alone_, SwitchBindingSet::kSize);
+  }
+  // The set's mask, and every binding of it holds the state it says.
+  void ExpectAgrees(const char* name, const char* where, int round) {
+    const uint8_t expected = Expected();
+    EXPECT_EQ(set_.refresh(), expected) << name << ", " << where << ", round " << round;
+    EXPECT_EQ(set_.mask(), expected) << name << ", " << where << ", round " << round;
+    seen_.insert(expected);
+  }
+
+  SwitchBindingSet set_;
+  SwitchBinding alone_[SwitchBindingSet::kSize];
+  std::set<uint8_t> seen_;
+};
+
+// Toggles through either copy, in and out of a refresh pass, and across a reset of the
+// source table: the fast path never disagrees with the bindings' own refresh.
+TEST_F(SwitchSetTest, MaskAgreesWithEachBindingRefreshedAlone) {
+  for (const SetCase& c : kSetCases) {
+    Set("sim/flightmodel/controls/parkbrake", 0);  // so that the one above 0.5 turns it on
+    Bind(c);
+    seen_.clear();
+    for (int round = 0; round < 24; ++round) {
+      const int i = round % SwitchBindingSet::kSize;
+      if (round / SwitchBindingSet::kSize != 1) {
+        set_.touch();
+        set_[i].act(SwitchAction::Toggle);
+      } else {
+        alone_[i].act(SwitchAction::Toggle);
+      }
+      if (round == 12) ForgetSources();  // links made before are stale now
+      ExpectAgrees(c.name, "outside a pass", round);
+      {
+        SourcePass pass;
+        ExpectAgrees(c.name, "first in a pass", round);
+        ExpectAgrees(c.name, "again in the pass", round);
+      }
+    }
+    EXPECT_GT(seen_.size(), 4u) << c.name;
+    bool aboveLit = false;
+    for (uint8_t m : seen_) aboveLit |= (m >> kAbove) & 1u;
+    EXPECT_TRUE(aboveLit) << c.name;
+    EXPECT_FALSE(set_.mask() & (1u << 5)) << "a binding without a function stays dark";
+  }
+}
+
+TEST_F(SwitchSetTest, ASteadySetReadsNothingMoreInAPass) {
+  Bind(kSetCases[1]);
+  alone_[0].act(SwitchAction::Toggle);
+  SourcePass pass;
+  set_.refresh();
+  const long before = gHostReads.load();
+  const uint8_t again = set_.refresh();
+  EXPECT_EQ(gHostReads.load() - before, 0);
+  EXPECT_EQ(again & 1u, 1u);
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ TEST_F(RigReads, ARefreshReadsEachDistinctSourceOnce) {
   {
     SourcePass pass;
     power = ReadsOf([] {
-      PanelPowered(false);
-      PanelPowered(true);
+      isPanelPowered(false);
+      isPanelPowered(true);
     });
   }
   ASSERT_GT(power, 0);
@@ -131,7 +131,7 @@ TEST_F(RigReads, GearPanelsShareOneReadOfTheLegsPerPass) {
   long power = 0;
   {
     SourcePass pass;
-    power = ReadsOf([] { PanelPowered(false); });
+    power = ReadsOf([] { isPanelPowered(false); });
   }
   EXPECT_EQ(ReadsOf([] { RefreshAllControllers(); }), 1 + power);
   const uint8_t down = Unit<OVGTWController>(OVDEV_MODEL_GTW, 0)->ledBits();
