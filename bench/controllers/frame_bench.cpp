@@ -80,10 +80,10 @@ void WriteRig() {
 }
 
 void SetUpRig(bool full) {
-  UnregisterAutopilotDatarefs();
+  unregisterAutopilotDatarefs();
   xpsim::Reset();
   forgetPowerDatarefs();
-  RegisterAutopilotDatarefs();
+  registerAutopilotDatarefs();
   Shell() = ShellState{};
   SetDebugLevel(0);
   SetLogSink(XPLMDebugString);

@@ -32,7 +32,7 @@ using namespace xpov::bench;
 
 // Flaps, two throttles with beta and reverse zones, a mixture, a propeller, the speed brake.
 void SetUpQuadrant() {
-  UnregisterAutopilotDatarefs();
+  unregisterAutopilotDatarefs();
   xpsim::Reset();
   forgetPowerDatarefs();
   OVDev_CloseAll();

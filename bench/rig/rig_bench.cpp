@@ -200,11 +200,11 @@ void TearDownRig() {
 void SetUpRig(int perModel) {
   if (gRig.perModel == perModel) return;
   TearDownRig();
-  UnregisterAutopilotDatarefs();
+  unregisterAutopilotDatarefs();
   xpsim::Reset();
   xpsim::ResetBus();
   forgetPowerDatarefs();
-  RegisterAutopilotDatarefs();
+  registerAutopilotDatarefs();
   Shell() = ShellState{};
   Shell().configurationLoaded = true;
   SetDebugLevel(0);

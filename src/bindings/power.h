@@ -27,7 +27,7 @@ bool isPanelPoweredSlow(bool requireAvionics);
 inline bool isPanelPowered(bool requireAvionics) {
   const power_detail::PowerMemo& m = power_detail::gPowerMemo;
   const int known = m.known[requireAvionics ? 1 : 0];
-  if (known >= 0 && m.pass != 0 && m.pass == CurrentSourcePass()) return known == 1;
+  if (known >= 0 && m.pass != 0 && m.pass == currentSourcePass()) return known == 1;
   return power_detail::isPanelPoweredSlow(requireAvionics);
 }
 

@@ -33,8 +33,8 @@ HeldCommand* findHeld(int command, bool create) {
 }
 
 // Units of the family show active and standby together (the OV-RDU).
-bool ShowsDual(int radioModel) {
-  const RadioFamily* family = FindRadioFamily(radioModel);
+bool showsDual(int radioModel) {
+  const RadioFamily* family = findRadioFamily(radioModel);
   return family != nullptr && family->display == RadioDisplay::Dual;
 }
 
@@ -112,7 +112,7 @@ void DatarefCondition::apply() {
       break;
     }
   }
-  InvalidateSources();
+  invalidateSources();
 }
 
 void SwitchBinding::clear() {
@@ -213,9 +213,9 @@ void SwitchBinding::readStateFrom(float onValue, float offValue, float compareMo
 void SwitchBinding::refreshOther() {
   if (functionId_ == 0) return;
   if (kind_ == SwitchBindingKind::RadioSelect) {
-    int cur = CurrentRadioFunction(radioModel_, radioUnit_);
+    int cur = currentRadioFunction(radioModel_, radioUnit_);
     if (cur < 0) return;
-    const bool dual = ShowsDual(radioModel_);
+    const bool dual = showsDual(radioModel_);
     if (dual && targetFunction_ == NAV1_NAV2_TOGGLE)
       state_ = (cur >= NAV2_ACTIVE && cur <= NAV2_DUAL) ? 1 : 0;
     else if (dual && targetFunction_ == COM1_COM2_TOGGLE)
@@ -238,13 +238,13 @@ void SwitchBinding::act(SwitchAction action) {
 
   if (kind_ == SwitchBindingKind::RadioSelect) {
     if (action == SwitchAction::Release) return;
-    int cur = CurrentRadioFunction(radioModel_, radioUnit_);
+    int cur = currentRadioFunction(radioModel_, radioUnit_);
     if (cur < 0) return;
     int select = targetFunction_;
-    if (ShowsDual(radioModel_) &&
+    if (showsDual(radioModel_) &&
         (targetFunction_ == COM1_COM2_TOGGLE || targetFunction_ == NAV1_NAV2_TOGGLE))
       select = counterpart(targetFunction_, cur);
-    SelectRadioFunction(radioModel_, radioUnit_, select);
+    selectRadioFunction(radioModel_, radioUnit_, select);
     return;
   }
 
@@ -287,7 +287,7 @@ void SwitchBinding::act(SwitchAction action) {
       XPLMCommandButtonRelease(commands_[0]);
     }
     // What the simulator does with a key or command may change any variable.
-    InvalidateSources();
+    invalidateSources();
   } else if (kind_ == SwitchBindingKind::DatarefSet) {
     for (int i = 0; i < conditionCount_; ++i) {
       conditions_[i].state = state_;
@@ -319,24 +319,24 @@ void SwitchBinding::pressHeld() {
 void SwitchBinding::releaseHeld() {
   if (!heldDown_) return;
   heldDown_ = false;
-  if (heldEpoch_ != gHoldEpoch) return;  // already let go by ReleaseAllHeldCommands
+  if (heldEpoch_ != gHoldEpoch) return;  // already let go by releaseAllHeldCommands
   HeldCommand* h = findHeld(commands_[0], false);
   if (h == nullptr) {
     XPLMCommandButtonRelease(commands_[0]);
-    InvalidateSources();
+    invalidateSources();
     return;
   }
   if (--h->count == 0) XPLMCommandButtonRelease(commands_[0]);
-  InvalidateSources();
+  invalidateSources();
 }
 
-void ReleaseAllHeldCommands() {
+void releaseAllHeldCommands() {
   for (HeldCommand& h : gHeld) {
     if (h.count > 0) XPLMCommandButtonRelease(h.command);
     h.count = 0;
   }
   ++gHoldEpoch;
-  InvalidateSources();
+  invalidateSources();
 }
 
 }  // namespace xpov

@@ -168,13 +168,13 @@ class SwitchBinding {
   bool useCommands_ = false;
   bool paired_ = false;
   bool heldDown_ = false;      // this binding has its command pressed
-  unsigned heldEpoch_ = 0;     // ReleaseAllHeldCommands generation of that press
+  unsigned heldEpoch_ = 0;     // releaseAllHeldCommands generation of that press
   int keys_[2] = {};
   int commands_[2] = {};
 };
 
 // Lets go of every command a binding holds down (engine starters) and makes those bindings
 // start from state 0 again. The shell calls it when the plugin is disabled.
-void ReleaseAllHeldCommands();
+void releaseAllHeldCommands();
 
 }  // namespace xpov

@@ -5,7 +5,7 @@ namespace xpov {
 // Tests each shared condition on its entry's float; false at the first entry not read yet
 // in this pass. Nothing here has an effect, so the caller may start over.
 template <bool kAbove>
-bool SwitchBindingSet::TestShared(const SharedTest* t, int count, uint32_t fresh,
+bool SwitchBindingSet::testShared(const SharedTest* t, int count, uint32_t fresh,
                                   unsigned& mask) {
   for (const SharedTest* const end = t + count; t != end; ++t) {
     const sources_detail::Entry* e = t->entry;
@@ -25,8 +25,8 @@ uint8_t SwitchBindingSet::refresh() {
   const uint32_t fresh = now.freshPass;
   unsigned mask = 0;
   unsigned refreshed = 0;
-  if (!(allShared_ && TestShared<true>(above_, aboveCount_, fresh, mask) &&
-        TestShared<false>(equal_, equalCount_, fresh, mask))) {
+  if (!(allShared_ && testShared<true>(above_, aboveCount_, fresh, mask) &&
+        testShared<false>(equal_, equalCount_, fresh, mask))) {
     const unsigned both = refreshInOrder();
     mask = both & 0xFFu;
     refreshed = both >> 8;

@@ -55,7 +55,7 @@ class SwitchBindingSet {
     unsigned bit;
   };
   template <bool kAbove>
-  static bool TestShared(const SharedTest* t, int count, uint32_t fresh, unsigned& mask);
+  static bool testShared(const SharedTest* t, int count, uint32_t fresh, unsigned& mask);
   // Refresh where an entry was not read yet in this pass: the mask, and above it the
   // bindings that refreshed themselves.
   unsigned refreshInOrder();

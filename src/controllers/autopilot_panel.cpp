@@ -46,7 +46,7 @@ bool SetsPlainDatarefs(const SwitchBinding& b) {
   if (b.functionId() == NADA || !b.enabled() || b.kind() != SwitchBindingKind::DatarefSet)
     return false;
   for (int i = 0; i < b.conditionCount(); ++i)
-    if (IsTogglingAutopilotDataref(b.condition(i).dataref())) return false;
+    if (isTogglingAutopilotDataref(b.condition(i).dataref())) return false;
   return true;
 }
 

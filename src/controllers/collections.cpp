@@ -145,7 +145,7 @@ void RefreshAllControllers() {
 }
 
 void BlankAllControllers() {
-  ReleaseAllHeldCommands();
+  releaseAllHeldCommands();
   ForEachController([](ModuleController& c) { Guarded("blanking a unit", [&] { c.Blank(); }); });
 }
 

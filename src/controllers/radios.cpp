@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kLabelBlanks = "    ";
 constexpr const char* kSixBlanks = "      ";
-constexpr int kRduModel = RadioModelOf(OVDEV_MODEL_RDU);
+constexpr int kRduModel = radioModelOf(OVDEV_MODEL_RDU);
 
 int16_t ReadI16(const uint8_t* p) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));

@@ -64,7 +64,7 @@ bool ReadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
     a.key = k.key;
     a.functionId = ReadFunction(keys, k.key, value, k.defaultValue);
     a.targetUnit = k.radio == RadioTargetRule::ParsedSelf ? unitIndex : -1;
-    a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? RadioModelOf(modelCode) : -1;
+    a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? radioModelOf(modelCode) : -1;
     if (k.radio != RadioTargetRule::None) ParseRadioTarget(value, &a.targetModel, &a.targetUnit);
   }
   for (int i = 0; i < row->numberCount && i < kMaxNumberKeys; ++i) {

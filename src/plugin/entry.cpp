@@ -49,7 +49,7 @@ void Start(char* outName, char* outSig, char* outDesc) {
            s.xplaneVersion < 700 ? "Ovrilo plugin. Version 6.7.1" : "Ovrilo plugin. Version 7.0");
 
   BuildMenu();
-  RegisterAutopilotDatarefs();
+  registerAutopilotDatarefs();
 
   char debug[kSettingValueSize];
   ReadSetting(kSettingsFile, "CONFIG", "Debug", debug, "0");
@@ -90,7 +90,7 @@ XPOV_PLUGIN_ENTRY int XPluginStart(char* outName, char* outSig, char* outDesc) {
     snprintf(outDesc, 256, "%s", "Ovrilo plugin could not start");
   }
   Guarded("XPluginStart", [] {
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     DestroyStatusOverlay();
     LogLine("XPOV: the plugin could not start", false);
   });
@@ -101,7 +101,7 @@ XPOV_PLUGIN_ENTRY void XPluginStop(void) {
   Guarded("XPluginStop", [] {
     ClosePopupMenu();  // no callback of ours may run after stop
     CloseAssignWindow();
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     DestroyStatusOverlay();
     SetStatusSink(nullptr);
     FlushQueuedLog();

@@ -25,7 +25,7 @@ class FactoryTest : public testing::SimTest {
     SetRadioUnits(0, 0, 0);
   }
   void TearDown() override {
-    ReleaseAllHeldCommands();
+    releaseAllHeldCommands();
     SimTest::TearDown();
   }
 

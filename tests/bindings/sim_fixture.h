@@ -20,11 +20,11 @@ class SimTest : public ::testing::Test {
   void StartSim(const std::string& profile) {
     xpsim::Reset(profile);
     forgetPowerDatarefs();
-    RegisterAutopilotDatarefs();
+    registerAutopilotDatarefs();
   }
   void SetUp() override { StartSim(Profile()); }
   void TearDown() override {
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     forgetPowerDatarefs();
     for (const std::string& warning : xpsim::Warnings()) ADD_FAILURE() << warning;
   }
@@ -33,7 +33,7 @@ class SimTest : public ::testing::Test {
 
   // Switches simulator version within a test.
   void UseProfile(const std::string& profile) {
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     StartSim(profile);
   }
 

@@ -81,13 +81,13 @@ TEST_F(SourcesTest, DistinctSourcesAreReadOncePerPass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ForgetSources();
+    forgetSources();
     std::vector<DatarefCondition> conditions(c.links.size());
     for (size_t i = 0; i < c.links.size(); ++i) {
       const Link& l = c.links[i];
       conditions[i].bind(1, 0, 0, l.path, l.type, l.offset, l.count);
     }
-    EXPECT_EQ(SourceCount(), c.sources);
+    EXPECT_EQ(sourceCount(), c.sources);
     for (int pass = 0; pass < 2; ++pass) {
       EXPECT_EQ(ReadsOf([&] {
                   SourcePass open;
@@ -108,7 +108,7 @@ TEST_F(SourcesTest, DistinctSourcesAreReadOncePerPass) {
 // Slices cut from one read each see their own elements, in a pass and outside one, and a
 // write in the pass is seen by the slices read after it.
 TEST_F(SourcesTest, SlicesOfOneReadSeeTheirOwnElements) {
-  ForgetSources();
+  forgetSources();
   XPLMDataRef mixture = XPLMFindDataRef(kMixture);
   const int size = xpsim::DatarefSize(kMixture);
   ASSERT_GE(size, 8);
@@ -134,7 +134,7 @@ TEST_F(SourcesTest, SlicesOfOneReadSeeTheirOwnElements) {
     EXPECT_EQ(ReadsOf([&] { check(1); }), 1);
     for (int i = 0; i < size; ++i) Set(kMixture, 0.2 * i, i);
     EXPECT_EQ(ReadsOf([&] { check(1); }), 0);  // the pass keeps what it read
-    InvalidateSources();                         // as a write of the plugin's does
+    invalidateSources();                         // as a write of the plugin's does
     EXPECT_EQ(ReadsOf([&] { check(2); }), 1);
   }
   EXPECT_EQ(ReadsOf([&] { check(2); }), 4);  // no pass: each read is fresh
@@ -292,12 +292,12 @@ TEST_F(SourcesTest, PublishedDatarefsAnswerFromThePass) {
 }
 
 TEST_F(SourcesTest, AFullTableLeavesNewLinksReadingDirectly) {
-  ForgetSources();
+  forgetSources();
   XPLMDataRef strobe = XPLMFindDataRef(kStrobe);
   // Offsets make distinct keys on one handle; the links are never read.
   SourceLink filler;
   for (int i = 0; i < kMaxSources; ++i) filler.bind(strobe, T::IntArray, i, 1);
-  EXPECT_EQ(SourceCount(), kMaxSources);
+  EXPECT_EQ(sourceCount(), kMaxSources);
   Set(kNav, 1);
   SwitchBinding a = Lamp(kNav);
   SwitchBinding b = Lamp(kNav);
@@ -309,7 +309,7 @@ TEST_F(SourcesTest, AFullTableLeavesNewLinksReadingDirectly) {
             2);
   EXPECT_EQ(a.state(), 1);
   EXPECT_EQ(b.state(), 1);
-  ForgetSources();
+  forgetSources();
 }
 
 // ---- Eight switch bindings read as one mask -------------------------------------------
@@ -376,7 +376,7 @@ TEST_F(SwitchSetTest, MaskAgreesWithEachBindingRefreshedAlone) {
       } else {
         alone_[i].act(SwitchAction::Toggle);
       }
-      if (round == 12) ForgetSources();  // links made before are stale now
+      if (round == 12) forgetSources();  // links made before are stale now
       ExpectAgrees(c.name, "outside a pass", round);
       {
         SourcePass pass;

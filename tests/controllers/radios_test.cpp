@@ -123,7 +123,7 @@ TEST_F(Radios, R8ModeSurvivesReloadsAndSelections) {
   EXPECT_EQ(r8.currentMode(), 2);
   EXPECT_EQ(r8.CurrentFunction(), NAV1_ACTIVE);
 
-  SelectRadioFunction(1, 0, DME_ACTIVE);
+  selectRadioFunction(1, 0, DME_ACTIVE);
   EXPECT_EQ(r8.CurrentFunction(), DME_ACTIVE);
   EXPECT_EQ(r8.currentMode(), 2);
 

@@ -28,10 +28,10 @@ constexpr const char* kStrobe = "sim/cockpit/electrical/strobe_lights_on";
 class RigReads : public ::testing::Test {
  protected:
   void SetUp() override {
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     xpsim::Reset();
     forgetPowerDatarefs();
-    RegisterAutopilotDatarefs();
+    registerAutopilotDatarefs();
     for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
     EventQueue().discardAll();
     xpsim::SetValue("sim/cockpit/electrical/battery_on", 1);
@@ -41,7 +41,7 @@ class RigReads : public ::testing::Test {
   void TearDown() override {
     for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
     EventQueue().discardAll();
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     forgetPowerDatarefs();
   }
   template <typename F>
