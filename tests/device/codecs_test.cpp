@@ -14,7 +14,7 @@
 namespace xpov::device {
 namespace {
 
-using test::Bytes;
+using testing::Bytes;
 
 // Runs a decoder the way the reader does: over a buffer of the model's input length
 // whose bytes past the report are zero.
@@ -237,7 +237,7 @@ TEST(ReportsSent, EverySetOperation) {
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.what);
-    test::FakeBackend fake;
+    testing::FakeBackend fake;
     hid::SetBackendForTesting(&fake);
     auto unit = fake.add("/dev/hidraw0", c.product);
     OVDev_Open(nullptr);

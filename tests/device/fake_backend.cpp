@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace xpov::test {
+namespace xpov::testing {
 
 void FakeUnit::push(Bytes report) {
   std::lock_guard<std::mutex> lock(mu);
@@ -324,4 +324,4 @@ int ThreadCountSettled(int expected) {
   return count;
 }
 
-}  // namespace xpov::test
+}  // namespace xpov::testing

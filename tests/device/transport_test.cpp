@@ -13,9 +13,9 @@
 namespace xpov::device {
 namespace {
 
-using test::Bytes;
-using test::FakeBackend;
-using test::FakeUnit;
+using testing::Bytes;
+using testing::FakeBackend;
+using testing::FakeUnit;
 using Clock = std::chrono::steady_clock;
 
 struct TimedEvents {
@@ -32,13 +32,13 @@ void Sink(int32_t model, int32_t unit, const void* record) {
     std::lock_guard<std::mutex> lock(Times().mu);
     Times().at.push_back(Clock::now());
   }
-  test::EventLog::instance().add(model, unit, record);
+  testing::EventLog::instance().add(model, unit, record);
 }
 
 class Transport : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::EventLog::instance().clear();
+    testing::EventLog::instance().clear();
     std::lock_guard<std::mutex> lock(Times().mu);
     Times().at.clear();
   }
@@ -192,13 +192,13 @@ TEST_F(Transport, SharedHandleWriterTriesEachReportOnce) {
 
 TEST_F(Transport, LeverReaderIsPacedAndHasNoWriter) {
   auto unit = add(kRowTL6);
-  const int before = test::ThreadCount();
+  const int before = testing::ThreadCount();
   auto d = make(kRowTL6, unit);
-  EXPECT_EQ(test::ThreadCountSettled(before + 1), before + 1);
+  EXPECT_EQ(testing::ThreadCountSettled(before + 1), before + 1);
   for (uint8_t i = 0; i < 3; ++i) unit->push({1, i, 0, 0, 0, 0, 0, 0});
-  ASSERT_TRUE(test::EventLog::instance().waitFor(3));
+  ASSERT_TRUE(testing::EventLog::instance().waitFor(3));
   d->stop();
-  EXPECT_EQ(test::ThreadCountSettled(before), before);
+  EXPECT_EQ(testing::ThreadCountSettled(before), before);
   std::lock_guard<std::mutex> lock(Times().mu);
   ASSERT_EQ(Times().at.size(), 3u);
   for (int i = 1; i < 3; ++i)
@@ -207,19 +207,19 @@ TEST_F(Transport, LeverReaderIsPacedAndHasNoWriter) {
 
 TEST_F(Transport, StartTwiceLeavesOneReaderOneWriterOneHandle) {
   auto unit = add(kRowB8);
-  const int before = test::ThreadCount();
+  const int before = testing::ThreadCount();
   auto d = make(kRowB8, unit);
   d->start();
   d->start();
-  EXPECT_EQ(test::ThreadCountSettled(before + 2), before + 2);
+  EXPECT_EQ(testing::ThreadCountSettled(before + 2), before + 2);
   EXPECT_EQ(unit->handles(), 1);
   unit->push({1, 0x11});
-  ASSERT_TRUE(test::EventLog::instance().waitFor(1));
+  ASSERT_TRUE(testing::EventLog::instance().waitFor(1));
   d->queue(ByteReport(2, 9));
   ASSERT_TRUE(unit->waitUntil([](FakeUnit& u) { return u.sent.size() == 1; }));
   d->stop();
-  EXPECT_EQ(test::EventLog::instance().events().size(), 1u);
-  EXPECT_EQ(test::ThreadCountSettled(before), before);
+  EXPECT_EQ(testing::EventLog::instance().events().size(), 1u);
+  EXPECT_EQ(testing::ThreadCountSettled(before), before);
   EXPECT_EQ(unit->handles(), 0);
 }
 
@@ -271,9 +271,9 @@ TEST_F(Transport, ShortAndLongReportsNeverReadStaleOrOutOfBounds) {
   unit->push({1, 1, 2, 3, 4, 5, 6, 7});
   unit->push({1, 9});
   unit->push({1, 1, 1, 1, 1, 1, 1, 1, 0xEE, 0xEE, 0xEE, 0xEE});
-  ASSERT_TRUE(test::EventLog::instance().waitFor(3));
+  ASSERT_TRUE(testing::EventLog::instance().waitFor(3));
   d->stop();
-  auto events = test::EventLog::instance().events();
+  auto events = testing::EventLog::instance().events();
   EXPECT_EQ(events[0].record, (Bytes{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 7}));
   EXPECT_EQ(events[1].record, (Bytes{9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(events[2].record, (Bytes{1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1}));
@@ -284,9 +284,9 @@ TEST_F(Transport, EveryReportRaisesAnEventEvenWhenRepeated) {
   auto d = make(kRowS8, unit);
   unit->push({1, 0x0F});
   unit->push({1, 0x0F});
-  ASSERT_TRUE(test::EventLog::instance().waitFor(2));
+  ASSERT_TRUE(testing::EventLog::instance().waitFor(2));
   d->stop();
-  auto events = test::EventLog::instance().events();
+  auto events = testing::EventLog::instance().events();
   ASSERT_EQ(events.size(), 2u);
   for (const auto& e : events) {
     EXPECT_EQ(e.model, OVDEV_MODEL_S8);
