@@ -36,7 +36,7 @@ void SetUpQuadrant() {
   xpsim::Reset();
   forgetPowerDatarefs();
   OVDev_CloseAll();
-  for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
+  ClearControllers();
   xpsim::SetValue("sim/aircraft/overflow/acf_has_beta", 1);
   xpsim::SetValue("sim/aircraft/prop/acf_revthrust_eq", 1);
   xpsim::SetValue("sim/aircraft/engine/acf_throtmax_REV", 0.6);

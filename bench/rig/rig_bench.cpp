@@ -53,6 +53,7 @@
 #include "syscall_counter.h"
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
+#include "plugin_state.h"
 
 namespace {
 
@@ -203,14 +204,9 @@ void SetUpRig(int perModel) {
   unregisterAutopilotDatarefs();
   xpsim::Reset();
   xpsim::ResetBus();
-  forgetPowerDatarefs();
+  testing::ResetPluginState();
   registerAutopilotDatarefs();
-  Shell() = ShellState{};
   Shell().configurationLoaded = true;
-  SetDebugLevel(0);
-  SetLogSink(XPLMDebugString);
-  SetStatusSink(SetStatusText);
-  EventQueue().discardAll();
   WriteRig(perModel);
   gRig.perModel = perModel;
   for (const RigModel& m : kRigModels)

@@ -100,6 +100,11 @@ void BuildControllers() {
   ForEachController([](ModuleController& c) { c.ReadInputState(); });
 }
 
+void ClearControllers() {
+  ForEachControllerModel([](const ControllerModel& row) { ResizeControllers(row.code, 0); });
+  EventQueue().discardAll();
+}
+
 int AddArrivedUnits(bool configure) {
   const uint32_t arrivals = OVDev_UnitArrivals();
   if (arrivals == gArrivalsSeen) return 0;  // the every-frame case: one atomic load

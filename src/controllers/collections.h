@@ -24,6 +24,10 @@ void BuildControllers();
 // built without devices, in tests and benchmarks).
 void ResizeControllers(int modelCode, int count);
 
+// Empties every model's collection and discards queued events: the state before the first
+// enable, for rigs built without devices and for tests.
+void ClearControllers();
+
 // Every frame: units the device layer placed since the last look (plugged in while the
 // plugin runs) get their controller, and, when configure is set, their configuration
 // from the settings file, drawn with the current state. A unit back in its slot after an

@@ -11,6 +11,7 @@
 
 #include "bindings/autopilot_datarefs.h"
 #include "bindings/power.h"
+#include "guard_watch.h"
 #include "xpsim/sim.h"
 
 namespace xpov::testing {
@@ -27,6 +28,7 @@ class SimTest : public ::testing::Test {
     unregisterAutopilotDatarefs();
     forgetPowerDatarefs();
     for (const std::string& warning : xpsim::Warnings()) ADD_FAILURE() << warning;
+    guards_.Check();
   }
   // The simulator version every test of a suite starts with.
   virtual std::string Profile() const { return "xp12"; }
@@ -36,6 +38,8 @@ class SimTest : public ::testing::Test {
     unregisterAutopilotDatarefs();
     StartSim(profile);
   }
+
+  GuardWatch guards_;
 
   static void Set(const std::string& path, double value, int index = 0) {
     ASSERT_TRUE(xpsim::HasDataref(path)) << path;

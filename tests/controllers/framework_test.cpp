@@ -17,6 +17,8 @@
 #include "plugin/shell.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
+#include "guard_watch.h"
+#include "plugin_state.h"
 #include "xpsim/sim.h"
 
 using namespace xpov;
@@ -29,15 +31,10 @@ constexpr const char* kBeacon = "sim/cockpit/electrical/beacon_lights_on";
 
 class Framework : public ::testing::Test {
  protected:
+  xpov::testing::GuardWatch guards_;
   void SetUp() override {
     xpsim::Reset();
-    Shell() = ShellState{};
-    SetDebugLevel(0);
-    SetLogSink(XPLMDebugString);
-    SetStatusSink(SetStatusText);
-    forgetPowerDatarefs();
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
-    EventQueue().discardAll();
+    xpov::testing::ResetPluginState();
     std::ofstream(SettingsFilePath("XPOV.ini"))
         << "[OVB8_1]\nFunction3=STROBE_LTS\nFunction6=PITOT_HEAT\n"
         << "[OVB8_2]\nFunction1=BEACON_LTS\n"
@@ -47,8 +44,8 @@ class Framework : public ::testing::Test {
     xpsim::SetValue(kBeacon, 0);
   }
   void TearDown() override {
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
-    EventQueue().discardAll();
+    ClearControllers();
+    guards_.Check();
   }
   static void B8(int unit, uint8_t buttons) {
     const OVDev_B8Input r{buttons};

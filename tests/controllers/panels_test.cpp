@@ -13,6 +13,8 @@
 #include "controllers/unit_config.h"
 #include "controllers/panels.h"
 #include "xpsim/sim.h"
+#include "guard_watch.h"
+#include "plugin_state.h"
 
 using namespace xpov;
 
@@ -20,10 +22,12 @@ namespace {
 
 class Panels : public ::testing::Test {
  protected:
+  xpov::testing::GuardWatch guards_;
   void SetUp() override {
     xpsim::Reset();
-    forgetPowerDatarefs();
+    xpov::testing::ResetPluginState();
   }
+  void TearDown() override { guards_.Check(); }
   static double Get(const char* path, int index = 0) { return xpsim::GetValue(path, index); }
   static int Presses(int button) {
     int n = 0;

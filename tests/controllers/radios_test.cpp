@@ -17,36 +17,27 @@
 #include "controllers/unit_config.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
+#include "decode_steps.h"
+#include "guard_watch.h"
+#include "plugin_state.h"
 
 using namespace xpov;
 
 namespace {
 
-struct Change {
-  int control;
-  int value;
-  bool operator==(const Change&) const = default;
-};
-using Changes = std::vector<Change>;
-
-Changes Decode(ModuleController& c, const std::vector<uint8_t>& record,
-               int capacity = kMaxChangesPerReport, int* found = nullptr) {
-  ControlChange out[kMaxChangesPerReport];
-  const int n = c.DecodeReport(record.data(), out, capacity);
-  if (found) *found = n;
-  Changes v;
-  for (int i = 0; i < n && i < capacity; ++i) v.push_back({out[i].control, out[i].value});
-  return v;
-}
+using xpov::testing::Changes;
+using xpov::testing::Decode;
 
 class Radios : public ::testing::Test {
  protected:
+  xpov::testing::GuardWatch guards_;
   void SetUp() override {
     xpsim::Reset();
-    forgetPowerDatarefs();
+    xpov::testing::ResetPluginState();
   }
   void TearDown() override {
-    for (int m : {OVDEV_MODEL_R1, OVDEV_MODEL_R8, OVDEV_MODEL_RDU}) ResizeControllers(m, 0);
+    ClearControllers();
+    guards_.Check();
   }
   static void Write(const std::string& text) {
     std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << text;
@@ -94,20 +85,6 @@ TEST(RadioDecode, EveryChangeOfAReportInTheModelsOrder) {
     EXPECT_EQ(Decode(*units.at(c.model), c.record), c.expected);
   }
   EXPECT_EQ(rdu.buttonBits(), 0x00);
-}
-
-TEST(RadioDecode, ButtonsBeyondCapacityComeWithTheNextReport) {
-  int found = 0;
-  OVRDUController rdu(0);
-  EXPECT_EQ(Decode(rdu, {0x01, 0x00, 0x00, 0x00, 0x07}, 2, &found), (Changes{{3, 1}, {0, 1}}));
-  EXPECT_EQ(found, 4);
-  EXPECT_EQ(rdu.buttonBits(), 0x01);
-  EXPECT_EQ(Decode(rdu, {0x00, 0x00, 0x00, 0x00, 0x07}), (Changes{{1, 1}, {2, 1}}));
-
-  OVR8Controller r8(0);
-  EXPECT_EQ(Decode(r8, {0x02, 0x00, 0x03, 0x00, 0x01}, 2, &found), (Changes{{0, 2}, {1, 3}}));
-  EXPECT_EQ(found, 3);
-  EXPECT_EQ(Decode(r8, {0x00, 0x00, 0x00, 0x00, 0x01}), (Changes{{2, 1}}));
 }
 
 // The mode is moved by the mode button and by the load's search only: a radio-selection

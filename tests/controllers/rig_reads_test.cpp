@@ -18,6 +18,7 @@
 #include "read_counting.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
+#include "guard_watch.h"
 
 using namespace xpov;
 
@@ -27,22 +28,22 @@ constexpr const char* kStrobe = "sim/cockpit/electrical/strobe_lights_on";
 
 class RigReads : public ::testing::Test {
  protected:
+  xpov::testing::GuardWatch guards_;
   void SetUp() override {
     unregisterAutopilotDatarefs();
     xpsim::Reset();
     forgetPowerDatarefs();
     registerAutopilotDatarefs();
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
-    EventQueue().discardAll();
+    ClearControllers();
     xpsim::SetValue("sim/cockpit/electrical/battery_on", 1);
     xpsim::SetValue("sim/cockpit/electrical/avionics_on", 1);
     xpsim::SetValue(kStrobe, 0);
   }
   void TearDown() override {
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
-    EventQueue().discardAll();
+    ClearControllers();
     unregisterAutopilotDatarefs();
     forgetPowerDatarefs();
+    guards_.Check();
   }
   template <typename F>
   static long ReadsOf(F&& f) {

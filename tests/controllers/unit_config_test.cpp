@@ -16,6 +16,8 @@
 #include "sdk/xplm.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
+#include "guard_watch.h"
+#include "plugin_state.h"
 
 using namespace xpov;
 
@@ -23,13 +25,12 @@ namespace {
 
 class UnitConfig : public ::testing::Test {
  protected:
+  xpov::testing::GuardWatch guards_;
   void SetUp() override {
     xpsim::Reset();
-    Shell() = ShellState{};
-    SetDebugLevel(0);
-    SetLogSink(XPLMDebugString);
-    SetStatusSink(SetStatusText);
+    xpov::testing::ResetPluginState();
   }
+  void TearDown() override { guards_.Check(); }
   static void Write(const std::string& text) {
     std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << text;
   }
