@@ -514,9 +514,10 @@ void Register() {
       if (id < 0 || k.key == id) return Fail(ctx, "expected no key stroke" + (id < 0 ? std::string() : " " + KeyName(id)) + ", saw " + KeysSeen());
     return true;
   });
+  // A named command may be one an aircraft creates later in the file.
   auto buttonWord = [](StepContext& ctx) {
     int id = 0;
-    return ButtonArg(ctx, ctx.args[0], id);
+    return ctx.args[0].find('/') != std::string::npos || ButtonArg(ctx, ctx.args[0], id);
   };
   auto command = [](bool pressed) {
     return [pressed](StepContext& ctx) {
@@ -552,6 +553,31 @@ void Register() {
     if (!ButtonArg(ctx, ctx.args[0], id)) return false;
     return !IsButtonHeld(id) || Fail(ctx, "expected " + ButtonName(id) + " released, saw " + ButtonsSeen());
   }, buttonWord);
+  Step("create command", "create command <name>   as an aircraft that brings its own commands", Words{1, 1}, [](StepContext& ctx) {
+    if (ctx.args[0].find('/') == std::string::npos) return Fail(ctx, "a command name has a '/'");
+    AddCommand(ctx.args[0]);
+    return true;
+  });
+  Step("create dataref", "create dataref <path> <int|float|double|int[n]|float[n]> [readonly]", Words{2, 3}, [](StepContext& ctx) {
+    const std::string& t = ctx.args[1];
+    int types = 0, size = 1;
+    if (t == "int") types = xplmType_Int;
+    else if (t == "float") types = xplmType_Float;
+    else if (t == "double") types = xplmType_Double;
+    else if ((t.rfind("int[", 0) == 0 || t.rfind("float[", 0) == 0) && t.back() == ']') {
+      const bool ints = t[0] == 'i';
+      const std::string n = t.substr(ints ? 4 : 6, t.size() - (ints ? 5 : 7));
+      if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos || n.size() > 4)
+        return Fail(ctx, "expected an element count in '" + t + "'");
+      size = std::stoi(n);
+      types = ints ? xplmType_IntArray : xplmType_FloatArray;
+    } else {
+      return Fail(ctx, "unknown type '" + t + "'");
+    }
+    if (ctx.args.size() == 3 && ctx.args[2] != "readonly") return Fail(ctx, "expected 'readonly'");
+    return AddSimDataref(ctx.args[0], types, size, ctx.args.size() == 2) ||
+           Fail(ctx, "cannot create " + ctx.args[0] + ": taken or empty");
+  });
   Step("clear records", "clear records   forgets the key strokes and command buttons seen so far", Words{0, 0}, [](StepContext&) {
     ClearRecords();
     return true;

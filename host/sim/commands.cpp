@@ -1,6 +1,8 @@
 // Key strokes and command buttons: recorded with their frame, then handed to the host
 // reactions.
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "state.h"
 
@@ -60,6 +62,32 @@ const char* const kButtonNames[] = {
     "xplm_joy_lanlights",
 };
 
+// The named commands X-Plane 11 and 12 both have that the plugin runs.
+const char* const kSimulatorCommands[] = {
+    "sim/autopilot/level_change", "sim/autopilot/take_off_go_around",
+    "sim/autopilot/autothrottle_n1epr", "sim/electrical/generators_toggle",
+    "sim/fuel/fuel_pumps_tog", "sim/transponder/transponder_test",
+    "sim/instruments/panel_bright_down", "sim/instruments/panel_bright_up",
+    "sim/instruments/EFIS_mode_up", "sim/flight_controls/water_rudder_toggle",
+};
+
+// Command handles are tagged ids, never addresses.
+constexpr uintptr_t kCommandHandleTag = uintptr_t{0xC0DE} << 32;
+
+int CommandId(XPLMCommandRef ref) {
+  const uintptr_t v = reinterpret_cast<uintptr_t>(ref);
+  if ((v & ~uintptr_t{0xFFFFFFFF}) != kCommandHandleTag) return -1;
+  const int index = static_cast<int>(v & 0xFFFFFFFF) - kFirstNamedCommand;
+  return index >= 0 && index < static_cast<int>(S().commands.size()) ? index + kFirstNamedCommand : -1;
+}
+
+int NamedCommandId(const std::string& name) {
+  const std::vector<std::string>& names = S().commands;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return kFirstNamedCommand + static_cast<int>(i);
+  return -1;
+}
+
 constexpr int kKeyCount = sizeof(kKeyNames) / sizeof(kKeyNames[0]);
 constexpr int kButtonCount = sizeof(kButtonNames) / sizeof(kButtonNames[0]);
 static_assert(kKeyCount == xplm_key_max && kButtonCount == xplm_joy_max);
@@ -81,6 +109,9 @@ std::string Describe(int id, const char* const* names, int count) {
 }
 
 }  // namespace
+
+void ResetCommands() { S().commands.assign(std::begin(kSimulatorCommands), std::end(kSimulatorCommands)); }
+
 }  // namespace xpsim::detail
 
 namespace xpsim {
@@ -96,11 +127,22 @@ bool IsButtonHeld(int button) { return S().held.count(button) != 0; }
 
 int KeyIdByName(const std::string& name) { return IdByName(name, kKeyNames, kKeyCount, "xplm_key_"); }
 int ButtonIdByName(const std::string& name) {
+  if (name.find('/') != std::string::npos) return NamedCommandId(name);
   return IdByName(name, kButtonNames, kButtonCount, "xplm_joy_");
 }
 std::string KeyName(int key) { return key >= 0 && key < kKeyCount ? kKeyNames[key] : ""; }
 std::string ButtonName(int button) {
+  const int named = button - kFirstNamedCommand;
+  if (named >= 0 && named < static_cast<int>(S().commands.size())) return S().commands[named];
   return button >= 0 && button < kButtonCount ? kButtonNames[button] : "";
+}
+bool HasCommand(const std::string& name) { return NamedCommandId(name) >= 0; }
+int AddCommand(const std::string& name) {
+  const int known = NamedCommandId(name);
+  if (known >= 0) return known;
+  S().commands.push_back(name);
+  Journal("command " + name + " created");
+  return kFirstNamedCommand + static_cast<int>(S().commands.size()) - 1;
 }
 
 void AddKeyReaction(KeyReaction reaction) { S().keyReactions.push_back(std::move(reaction)); }
@@ -137,4 +179,37 @@ void XPLMCommandButtonRelease(XPLMCommandButtonID inButton) {
   Journal("command button " + Describe(inButton, kButtonNames, kButtonCount) + " released");
   std::vector<ButtonReaction> reactions = s.buttonReactions;
   for (auto& r : reactions) r(inButton, false);
+}
+
+namespace {
+
+void NamedCommandEvent(XPLMCommandRef ref, bool begin, const char* call) {
+  Sim& s = S();
+  const int id = CommandId(ref);
+  if (id < 0) {
+    Warn(std::string(call) + " with a handle XPLMFindCommand never gave");
+    return;
+  }
+  s.buttons.push_back({id, begin, s.frame});
+  if (begin)
+    s.held.insert(id);
+  else
+    s.held.erase(id);
+  Journal("command " + ButtonName(id) + (begin ? " begun" : " ended"));
+  std::vector<ButtonReaction> reactions = s.buttonReactions;
+  for (auto& r : reactions) r(id, begin);
+}
+
+}  // namespace
+
+XPLMCommandRef XPLMFindCommand(const char* inName) {
+  const int id = inName != nullptr ? NamedCommandId(inName) : -1;
+  return id < 0 ? nullptr : reinterpret_cast<XPLMCommandRef>(kCommandHandleTag | static_cast<uintptr_t>(id));
+}
+
+void XPLMCommandBegin(XPLMCommandRef inCommand) { NamedCommandEvent(inCommand, true, "XPLMCommandBegin"); }
+void XPLMCommandEnd(XPLMCommandRef inCommand) { NamedCommandEvent(inCommand, false, "XPLMCommandEnd"); }
+void XPLMCommandOnce(XPLMCommandRef inCommand) {
+  NamedCommandEvent(inCommand, true, "XPLMCommandOnce");
+  NamedCommandEvent(inCommand, false, "XPLMCommandOnce");
 }

@@ -339,6 +339,17 @@ std::vector<std::string> DatarefPaths() {
   return out;
 }
 
+bool AddSimDataref(const std::string& path, int types, int size, bool writable) {
+  if (path.empty() || S().datarefs.count(path) || size < 1) return false;
+  Dataref* d = AddDataref(path);
+  d->types = types;
+  d->size = size;
+  d->writable = writable;
+  d->values.assign(size, 0.0);
+  Journal("dataref " + path + " created");
+  return true;
+}
+
 bool HideDataref(const std::string& path) {
   Sim& s = S();
   auto it = s.datarefs.find(path);

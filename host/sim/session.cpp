@@ -153,6 +153,7 @@ void DoReset(Sim& s, const std::string& profile) {
   s.keys.clear();
   s.buttons.clear();
   s.held.clear();
+  ResetCommands();
   s.keyReactions.clear();
   s.buttonReactions.clear();
   s.versionsSet = false;

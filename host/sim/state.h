@@ -219,6 +219,9 @@ struct Sim {
 
   std::vector<KeyStroke> keys;
   std::vector<ButtonEvent> buttons;
+  // Named commands, id kFirstNamedCommand + index; the simulator's own after Reset, then
+  // those an aircraft or a test creates.
+  std::vector<std::string> commands;
   std::set<int> held;
   std::vector<KeyReaction> keyReactions;
   std::vector<ButtonReaction> buttonReactions;
@@ -256,6 +259,7 @@ void ProfileVersions(const std::string& profile);  // the versions that simulato
 void ResetWidgets();
 void ResetGraphics();
 void InstallDefaultReactions();  // host/sim/reactions.cpp
+void ResetCommands();            // host/sim/commands.cpp
 
 // Used across files.
 Dataref* FindPath(const std::string& path);

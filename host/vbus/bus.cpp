@@ -42,6 +42,7 @@ struct Device {
   uint8_t levers[6] = {};
   std::deque<std::vector<uint8_t>> input;
   int openHandles = 0;
+  int handlesHeld = 0;  // not closed yet, those of earlier plugs included
   uint64_t taken = 0;         // input reports taken by reads
   uint64_t takenAtEntry = 0;  // `taken` when a reader last came into read()
   int lost = 0;
@@ -298,6 +299,7 @@ void* Open(void*, const char* path) {
   for (auto& d : bus.devices) {
     if (d->present && SameText(d->path, path)) {
       ++d->openHandles;
+      ++d->handlesHeld;
       return new Handle{d, d->generation};
     }
   }
@@ -311,6 +313,7 @@ void Close(void*, void* device) {
   {
     std::lock_guard lock(bus.mu);
     Device& d = *h->dev;
+    --d.handlesHeld;
     if (Alive(*h) && --d.openHandles == 0) {
       d.input.clear();
       d.cv.notify_all();
@@ -335,7 +338,7 @@ int InputReportLength(void*, void* device) {
   return static_cast<Handle*>(device)->dev->model->inputLength;  // fixed per model
 }
 
-int Read(void*, void* device, uint8_t* buffer, int length) {
+int Read(void*, void* device, uint8_t* buffer, int length, int timeoutMs) {
   if (!device || !buffer || length < 1) return XPOV_VBUS_ERROR;
   auto* h = static_cast<Handle*>(device);
   Bus& bus = TheBus();
@@ -343,10 +346,18 @@ int Read(void*, void* device, uint8_t* buffer, int length) {
   Device& d = *h->dev;
   if (h->cancelled) return XPOV_VBUS_WOKEN;
   if (!Alive(*h)) return XPOV_VBUS_GONE;
-  // Coming back into read() means the previous report has been handled.
-  d.takenAtEntry = d.taken;
-  d.cv.notify_all();
-  d.cv.wait(lock, [&] { return h->cancelled || !Alive(*h) || !d.input.empty(); });
+  // Coming back into a read that may wait means the previous report has been handled.
+  // A poll does not say so: a lever reader polls its backlog before handing on the newest.
+  if (timeoutMs != 0) {
+    d.takenAtEntry = d.taken;
+    d.cv.notify_all();
+  }
+  auto ready = [&] { return h->cancelled || !Alive(*h) || !d.input.empty(); };
+  if (timeoutMs < 0) {
+    d.cv.wait(lock, ready);
+  } else if (!d.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+    return XPOV_VBUS_TIMEOUT;
+  }
   if (h->cancelled) return XPOV_VBUS_WOKEN;
   if (!Alive(*h)) return XPOV_VBUS_GONE;
   std::vector<uint8_t> r = std::move(d.input.front());
@@ -698,6 +709,11 @@ bool WaitInputConsumed(std::string_view unit, std::chrono::milliseconds timeout)
   std::unique_lock lock(bus.mu);
   auto d = vbus::Need(bus, unit);
   return d->cv.wait_for(lock, timeout, [&] { return vbus::ConsumedLocked(*d); });
+}
+
+int HandlesHeld(std::string_view unit) {
+  std::lock_guard lock(TheBus().mu);
+  return vbus::Need(TheBus(), unit)->handlesHeld;
 }
 
 int InputReportsLost(std::string_view unit) {

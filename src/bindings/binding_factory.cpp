@@ -22,6 +22,14 @@ constexpr SwitchRow engines(int first, const char* path, DatarefValueType type) 
 constexpr SwitchRow pair(int id, const char* path1, const char* path2) {
   return {id, id, SwitchRowKind::DatarefPair, path1, path2, 0, 1, kInt, 0, 0, false};
 }
+constexpr SwitchRow named(int id, const char* command, SwitchRowKind kind = SwitchRowKind::NamedCommand) {
+  return {id, id, kind, command, nullptr, 0, 0, kInt, 0, 0, false};
+}
+constexpr SwitchRow namedOrDataref(int id, const char* command, const char* path,
+                                   int elements) {
+  return {id, id, SwitchRowKind::NamedCommandSwitchDataref, command, path, 0, 1, kIntArray,
+          elements, 0, false};
+}
 constexpr SwitchRow ids(int id, SwitchRowKind kind, int id0, int id1 = 0,
                         bool actOnRelease = false) {
   return {id, id, kind, nullptr, nullptr, 0, 0, kInt, id0, id1, actOnRelease};
@@ -135,6 +143,21 @@ const SwitchRow kSwitchRows[] = {
     ids(FLAPS_RETRACT_1, SwitchRowKind::Command, kCommandFlapsUp),
     ids(ELEV_TRIM_NOSE_UP, SwitchRowKind::Key, kKeyElevTrimUp),
     ids(ELEV_TRIM_NOSE_DOWN, SwitchRowKind::Key, kKeyElevTrimDown),
+
+    // X-Plane's named commands. The autopilot modes, map mode and panel brightness have only
+    // a toggle or step command; the generators and fuel pumps have a per-engine variable a
+    // switch sets for all engines; the transponder test lasts while held.
+    named(AP_FLCH, "sim/autopilot/level_change"),
+    named(AP_TO_GA, "sim/autopilot/take_off_go_around"),
+    named(AP_THRUST_N1, "sim/autopilot/autothrottle_n1epr"),
+    namedOrDataref(ALTERNATOR_MASTER, "sim/electrical/generators_toggle",
+                   "sim/cockpit/electrical/generator_on", 8),
+    namedOrDataref(FUEL_PUMP, "sim/fuel/fuel_pumps_tog", "sim/cockpit/engine/fuel_pump_on", 8),
+    named(XPDR_TEST, "sim/transponder/transponder_test", SwitchRowKind::NamedHeldCommand),
+    named(PANEL_BRIGHT_DECR, "sim/instruments/panel_bright_down"),
+    named(PANEL_BRIGHT_INCR, "sim/instruments/panel_bright_up"),
+    named(EFIS_MAP_MODE, "sim/instruments/EFIS_mode_up"),
+    named(WATER_RUDDER, "sim/flight_controls/water_rudder_toggle"),
 };
 const int kSwitchRowCount = sizeof(kSwitchRows) / sizeof(kSwitchRows[0]);
 
@@ -188,6 +211,20 @@ void buildSwitchRow(const SwitchRow& row, int id, SwitchBinding& b) {
     case SwitchRowKind::EngineStarters:
       b.bindHeldCommand(id, row.id0 + (id - row.firstId));
       break;
+    case SwitchRowKind::NamedCommand: {
+      XPLMCommandRef command = XPLMFindCommand(row.path);
+      b.bindNamedCommand(id, command, command, SwitchCommandUse::Once);
+      break;
+    }
+    case SwitchRowKind::NamedHeldCommand:
+      b.bindNamedCommand(id, XPLMFindCommand(row.path), nullptr, SwitchCommandUse::Hold);
+      break;
+    case SwitchRowKind::NamedCommandSwitchDataref: {
+      XPLMCommandRef command = XPLMFindCommand(row.path);
+      b.bindNamedCommand(id, command, nullptr, SwitchCommandUse::Write);
+      b.readStateFrom(row.onValue, row.offValue, 0.0f, row.path2, row.type, 0, row.id0);
+      break;
+    }
   }
 }
 

@@ -35,14 +35,22 @@ enum class SwitchRowKind : int {
   CommandPair,      // ids[state] pressed and released
   HeldCommand,      // command held while the control is down or on
   EngineStarters,   // a run of eight held starters: command firstCommand + (id - firstId)
+  // Named commands (path): held by a push button while pressed; a switch runs it once at
+  // each change of position (step and toggle commands) ...
+  NamedCommand,
+  // ... holds it while on ...
+  NamedHeldCommand,
+  // ... or writes path2 instead (id0 elements from 0, off and on values), where the
+  // simulator has a variable for both positions; the LED reads its element 0.
+  NamedCommandSwitchDataref,
 };
 
 struct SwitchRow {
   int firstId;
   int lastId;  // == firstId for single rows
   SwitchRowKind kind;
-  const char* path;   // Dataref kinds; null otherwise
-  const char* path2;  // DatarefPair only
+  const char* path;   // Dataref kinds and the named command of Named kinds; null otherwise
+  const char* path2;  // DatarefPair and NamedCommandSwitchDataref only
   float offValue;
   float onValue;
   DatarefValueType type;

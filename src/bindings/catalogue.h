@@ -63,14 +63,18 @@ namespace xpov {
   F(ENG_3_MIXTURE) F(ENG_4_MIXTURE) F(ENG_5_MIXTURE) F(ENG_6_MIXTURE) \
   F(ENG_7_MIXTURE) F(ENG_8_MIXTURE) F(ENG_ALL_MIXTURE) F(ENG_1_PROP_PITCH) \
   F(ENG_2_PROP_PITCH) F(ENG_3_PROP_PITCH) F(ENG_4_PROP_PITCH) F(ENG_5_PROP_PITCH) \
-  F(ENG_6_PROP_PITCH) F(ENG_7_PROP_PITCH) F(ENG_8_PROP_PITCH) F(ENG_ALL_PROP_PITCH)
+  F(ENG_6_PROP_PITCH) F(ENG_7_PROP_PITCH) F(ENG_8_PROP_PITCH) F(ENG_ALL_PROP_PITCH) \
+  F(AP_FLCH) F(AP_TO_GA) F(AP_THRUST_N1) F(ALTERNATOR_MASTER) \
+  F(FUEL_PUMP) F(XPDR_TEST) F(PANEL_BRIGHT_DECR) F(PANEL_BRIGHT_INCR) \
+  F(EFIS_MAP_MODE) F(WATER_RUDDER)
 
 #define XPOV_FUNCTION_ENUM_ROW(name) name,
 enum FunctionId : int { XPOV_FUNCTION_ROWS(XPOV_FUNCTION_ENUM_ROW, XPOV_FUNCTION_ENUM_ROW) };
 #undef XPOV_FUNCTION_ENUM_ROW
 
-constexpr int kFunctionCount = ENG_ALL_PROP_PITCH + 1;
-static_assert(kFunctionCount == 212 && MAX_AVIONIC == 39 && MAX_SUBSYSTEM == 183);
+constexpr int kFunctionCount = WATER_RUDDER + 1;
+static_assert(kFunctionCount == 222 && MAX_AVIONIC == 39 && MAX_SUBSYSTEM == 183 &&
+              ENG_ALL_PROP_PITCH == 211);
 
 struct FunctionRow {
   const char* name;
@@ -88,8 +92,21 @@ FunctionId lookupFunctionId(const char* text);
 // The row's name; "" for ids outside the table.
 const char* functionName(int id);
 
+// For explaining a mistyped name, never for looking one up: the names of the list nearest
+// to text, letter case aside and '-' or ' ' taken as '_', at most one edit (a letter
+// added, dropped, changed, or two swapped) in three letters of the name, and at most three
+// edits. Fills out with up to maxCount of the nearest, ties in list order; the count.
+int nearestNames(const char* text, const char* const* names, int nameCount, const char** out,
+                 int maxCount);
+
+// The same over the catalogue's functions (NADA and the range markers aside).
+int nearestFunctionNames(const char* text, const char** out, int maxCount);
+
 constexpr bool isDisplayFunction(int id) { return id >= ADF1_ACTIVE && id < MAX_AVIONIC; }
-constexpr bool isSwitchFunction(int id) { return id > MAX_AVIONIC && id < MAX_SUBSYSTEM; }
-constexpr bool isLeverFunction(int id) { return id > MAX_SUBSYSTEM && id < kFunctionCount; }
+// Switch functions added after the levers (AP_FLCH on) count as switch functions.
+constexpr bool isSwitchFunction(int id) {
+  return (id > MAX_AVIONIC && id < MAX_SUBSYSTEM) || (id >= AP_FLCH && id < kFunctionCount);
+}
+constexpr bool isLeverFunction(int id) { return id > MAX_SUBSYSTEM && id <= ENG_ALL_PROP_PITCH; }
 
 }  // namespace xpov

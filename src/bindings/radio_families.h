@@ -46,9 +46,11 @@ constexpr const RadioFamily* radioFamilyOfCode(int modelCode) {
   return nullptr;
 }
 // RadioModel of a model code; -1 for a model that is no radio.
+// (No pointer compare: UBSan's null checks make one non-constant in GCC.)
 constexpr int radioModelOf(int modelCode) {
-  const RadioFamily* f = radioFamilyOfCode(modelCode);
-  return f ? f->radioModel : -1;
+  for (const RadioFamily& f : kRadioFamilies)
+    if (f.modelCode == modelCode) return f.radioModel;
+  return -1;
 }
 
 // A radio-selection value names a radio family and a 0-based unit: the first family whose

@@ -11,25 +11,42 @@ namespace xpov {
 namespace {
 
 // Commands held down by bindings, counted, so that two controls holding the same starter
-// release it only when both let go, and the disable path can let go of all of them.
+// release it only when both let go, and the disable path can let go of all of them. A
+// command is a command button id or a named command's handle.
 struct HeldCommand {
-  int command;
+  uintptr_t command;
+  bool named;
   int count;
 };
 constexpr int kMaxHeldCommands = 32;
 HeldCommand gHeld[kMaxHeldCommands];
 unsigned gHoldEpoch = 1;
 
-HeldCommand* findHeld(int command, bool create) {
+HeldCommand* findHeld(uintptr_t command, bool named, bool create) {
   HeldCommand* freeSlot = nullptr;
   for (HeldCommand& h : gHeld) {
-    if (h.count > 0 && h.command == command) return &h;
+    if (h.count > 0 && h.command == command && h.named == named) return &h;
     if (h.count == 0 && freeSlot == nullptr) freeSlot = &h;
   }
   if (!create || freeSlot == nullptr) return nullptr;
   freeSlot->command = command;
+  freeSlot->named = named;
   freeSlot->count = 0;
   return freeSlot;
+}
+
+void pressCommand(uintptr_t command, bool named) {
+  if (named)
+    XPLMCommandBegin(reinterpret_cast<XPLMCommandRef>(command));
+  else
+    XPLMCommandButtonPress(static_cast<int>(command));
+}
+
+void releaseCommand(uintptr_t command, bool named) {
+  if (named)
+    XPLMCommandEnd(reinterpret_cast<XPLMCommandRef>(command));
+  else
+    XPLMCommandButtonRelease(static_cast<int>(command));
 }
 
 // Units of the family show active and standby together (the OV-RDU).
@@ -60,6 +77,7 @@ void DatarefCondition::bind(float onValue, float offValue, float compareMode,
                             int count) {
   onValue_ = onValue;
   offValue_ = offValue;
+  testValue_ = onValue;
   compare_ = Compare::Never;
   valueType_ = static_cast<uint8_t>(valueType);
   offset_ = static_cast<int16_t>(std::clamp(offset, -0x8000, 0x7FFF));
@@ -134,6 +152,8 @@ void SwitchBinding::start(int functionId, SwitchBindingKind kind) {
   useCommands_ = false;
   paired_ = false;
   conditionCount_ = 0;
+  named_[0] = named_[1] = nullptr;
+  switchUse_ = SwitchCommandUse::Once;
   settle();
 }
 
@@ -180,6 +200,16 @@ void SwitchBinding::bindHeldCommand(int functionId, int command) {
   state_ = 0;
 }
 
+void SwitchBinding::bindNamedCommand(int functionId, XPLMCommandRef on, XPLMCommandRef off,
+                                     SwitchCommandUse use) {
+  start(functionId, SwitchBindingKind::NamedCommand);
+  named_[1] = on;
+  named_[0] = off;
+  switchUse_ = use;
+  hold_ = true;
+  state_ = 0;
+}
+
 void SwitchBinding::bindDataref(int functionId, float offValue, float onValue,
                                 float compareMode, const char* datarefPath,
                                 DatarefValueType valueType, int offset, int count) {
@@ -202,8 +232,9 @@ void SwitchBinding::bindDatarefPair(int functionId, float onValue1, float compar
 }
 
 void SwitchBinding::readStateFrom(float onValue, float offValue, float compareMode,
-                                  const char* datarefPath, DatarefValueType valueType) {
-  conditions_[0].bind(onValue, offValue, compareMode, datarefPath, valueType, 0, 1);
+                                  const char* datarefPath, DatarefValueType valueType,
+                                  int offset, int count) {
+  conditions_[0].bind(onValue, offValue, compareMode, datarefPath, valueType, offset, count);
   conditionCount_ = 1;
   stateFromConditions_ = true;
   settle();
@@ -252,6 +283,10 @@ void SwitchBinding::act(SwitchAction action) {
     heldDown_ = false;
     state_ = 0;
   }
+  if (kind_ == SwitchBindingKind::NamedCommand) {
+    actNamed(action);
+    return;
+  }
   switch (action) {
     case SwitchAction::Off:
       state_ = 0;
@@ -296,6 +331,26 @@ void SwitchBinding::act(SwitchAction action) {
   }
 }
 
+void SwitchBinding::actNamed(SwitchAction action) {
+  const bool on = action == SwitchAction::On || action == SwitchAction::Toggle;
+  const bool button = action == SwitchAction::Toggle || action == SwitchAction::Release;
+  if (button || switchUse_ == SwitchCommandUse::Hold) {
+    if (on)
+      pressHeld();
+    else
+      releaseHeld();
+  } else if (switchUse_ == SwitchCommandUse::Write) {
+    if (conditionCount_ > 0) {
+      conditions_[0].state = on ? 1 : 0;
+      conditions_[0].apply();
+    }
+  } else if (XPLMCommandRef command = named_[on ? 1 : 0]) {
+    XPLMCommandOnce(command);
+  }
+  if (!stateFromConditions_) state_ = on ? 1 : 0;
+  invalidateSources();
+}
+
 void SwitchBinding::releaseHeldCommand() {
   if (!hold_) return;
   releaseHeld();
@@ -306,11 +361,19 @@ bool SwitchBinding::heldElsewhereReleased() const {
   return heldDown_ && heldEpoch_ != gHoldEpoch;
 }
 
+uintptr_t SwitchBinding::heldKey() const {
+  return kind_ == SwitchBindingKind::NamedCommand
+             ? reinterpret_cast<uintptr_t>(named_[1])
+             : static_cast<uintptr_t>(static_cast<unsigned>(commands_[0]));
+}
+
 // A switch turned on twice presses once; only a pressed command is let go.
 void SwitchBinding::pressHeld() {
-  if (heldDown_) return;
-  HeldCommand* h = findHeld(commands_[0], true);
-  if (h == nullptr || h->count == 0) XPLMCommandButtonPress(commands_[0]);
+  const bool named = kind_ == SwitchBindingKind::NamedCommand;
+  if (heldDown_ || (named && named_[1] == nullptr)) return;
+  const uintptr_t key = heldKey();
+  HeldCommand* h = findHeld(key, named, true);
+  if (h == nullptr || h->count == 0) pressCommand(key, named);
   if (h != nullptr) ++h->count;
   heldDown_ = true;
   heldEpoch_ = gHoldEpoch;
@@ -320,19 +383,16 @@ void SwitchBinding::releaseHeld() {
   if (!heldDown_) return;
   heldDown_ = false;
   if (heldEpoch_ != gHoldEpoch) return;  // already let go by releaseAllHeldCommands
-  HeldCommand* h = findHeld(commands_[0], false);
-  if (h == nullptr) {
-    XPLMCommandButtonRelease(commands_[0]);
-    invalidateSources();
-    return;
-  }
-  if (--h->count == 0) XPLMCommandButtonRelease(commands_[0]);
+  const bool named = kind_ == SwitchBindingKind::NamedCommand;
+  const uintptr_t key = heldKey();
+  HeldCommand* h = findHeld(key, named, false);
+  if (h == nullptr || --h->count == 0) releaseCommand(key, named);
   invalidateSources();
 }
 
 void releaseAllHeldCommands() {
   for (HeldCommand& h : gHeld) {
-    if (h.count > 0) XPLMCommandButtonRelease(h.command);
+    if (h.count > 0) releaseCommand(h.command, h.named);
     h.count = 0;
   }
   ++gHoldEpoch;

@@ -30,6 +30,13 @@ class DatarefCondition {
     return state;
   }
 
+  // Tests against value instead of onValue from now on: above (value > it) or equal.
+  // Inert conditions stay inert.
+  void testAgainst(float value, bool above) {
+    testValue_ = value;
+    if (compare_ != Compare::Never) compare_ = above ? Compare::Above : Compare::Equal;
+  }
+
   // Writes onValue while the state is 1, else offValue (to every element of a slice).
   void apply();
 
@@ -41,6 +48,8 @@ class DatarefCondition {
   int offset() const { return offset_; }
   int count() const { return count_; }
   float onValue() const { return onValue_; }
+  // What a test compares with: onValue unless testAgainst said otherwise.
+  float testValue() const { return testValue_; }
   float offValue() const { return offValue_; }
   const SourceLink& source() const { return source_; }
   // "On" while above onValue; false for "on" while equal, and for inert conditions.
@@ -54,19 +63,33 @@ class DatarefCondition {
   int testSlow();
   bool holds(double value) const {
     const float v = static_cast<float>(value);
-    return compare_ == Compare::Above ? v > onValue_ : v == onValue_;
+    return compare_ == Compare::Above ? v > testValue_ : v == testValue_;
   }
 
   SourceLink source_;
   float onValue_ = 0.0f;
   float offValue_ = 0.0f;
+  float testValue_ = 0.0f;
   Compare compare_ = Compare::Never;
   int16_t offset_ = 0;
   uint8_t count_ = 1;
   uint8_t valueType_ = 0;
 };
 
-enum class SwitchBindingKind : int { None = 0, RadioSelect = 1, CommandOrKey = 2, DatarefSet = 3 };
+enum class SwitchBindingKind : int {
+  None = 0,
+  RadioSelect = 1,
+  CommandOrKey = 2,
+  DatarefSet = 3,
+  NamedCommand = 4,
+};
+
+// What a two-position switch does with a named-command binding.
+enum class SwitchCommandUse : uint8_t {
+  Once,   // runs the position's command once at each change (the "on" one, or "off")
+  Hold,   // holds the "on" command down while it is on
+  Write,  // writes its condition's on or off value instead of running a command
+};
 
 // What a control reports: a push button Toggle when pressed and Release when let go, a
 // two-position switch On or Off.
@@ -92,10 +115,15 @@ class SwitchBinding {
   void bindDatarefPair(int functionId, float onValue1, float compareMode1,
                        const char* datarefPath1, float onValue2, float compareMode2,
                        const char* datarefPath2);
-  // For a command or key binding: its LED is read from one condition (offset 0, count 1)
-  // instead of following the presses.
+  // A push button holds `on` down while pressed (XPLMCommandBegin to XPLMCommandEnd); a
+  // switch uses it (and `off`) as `use` says. Null commands do nothing. The state is 1
+  // while held or on, unless readStateFrom gives the LED a condition.
+  void bindNamedCommand(int functionId, XPLMCommandRef on, XPLMCommandRef off,
+                        SwitchCommandUse use);
+  // For a command or key binding: its LED is read from one condition instead of following
+  // the presses; a named-command switch with SwitchCommandUse::Write writes it.
   void readStateFrom(float onValue, float offValue, float compareMode, const char* datarefPath,
-                     DatarefValueType valueType);
+                     DatarefValueType valueType, int offset = 0, int count = 1);
 
   // Brings the state in line with the simulator (or the radio unit).
   void refreshState() {
@@ -119,6 +147,9 @@ class SwitchBinding {
   int state() const { return state_; }
   int functionId() const { return functionId_; }
 
+  // The first condition, for a builder that changes what it tests.
+  DatarefCondition& firstCondition() { return conditions_[0]; }
+
   // The one condition a refresh tests, or null when the state comes from elsewhere or from
   // two conditions.
   const DatarefCondition* soleCondition() const {
@@ -134,6 +165,8 @@ class SwitchBinding {
   SwitchBindingKind kind() const { return kind_; }
   bool enabled() const { return enabled_; }
   bool hold() const { return hold_; }
+  XPLMCommandRef namedCommand(int position) const { return named_[position != 0 ? 1 : 0]; }
+  SwitchCommandUse switchUse() const { return switchUse_; }
   bool actOnRelease() const { return actOnRelease_; }
   bool stateFromConditions() const { return stateFromConditions_; }
   int conditionCount() const { return conditionCount_; }
@@ -142,6 +175,9 @@ class SwitchBinding {
  private:
   void refreshOther();
   void start(int functionId, SwitchBindingKind kind);
+  void actNamed(SwitchAction action);
+  // What pressHeld and releaseHeld press: a named command or a command button id.
+  uintptr_t heldKey() const;
   void pressHeld();
   void releaseHeld();
   bool heldElsewhereReleased() const;
@@ -171,6 +207,8 @@ class SwitchBinding {
   unsigned heldEpoch_ = 0;     // releaseAllHeldCommands generation of that press
   int keys_[2] = {};
   int commands_[2] = {};
+  XPLMCommandRef named_[2] = {};  // NamedCommand: [1] pressed or on, [0] off
+  SwitchCommandUse switchUse_ = SwitchCommandUse::Once;
 };
 
 // Lets go of every command a binding holds down (engine starters) and makes those bindings

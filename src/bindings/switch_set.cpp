@@ -94,7 +94,7 @@ void SwitchBindingSet::collect() {
     Tested t{&sources_detail::gEntries[kMaxSources], 0.0f, bit, 0, static_cast<uint8_t>(i)};
     if (c != nullptr && !c->inert() && c->source().shared()) {
       t.entry = c->source().entry();
-      t.onValue = c->onValue();
+      t.onValue = c->testValue();
       t.aboveBit = c->above() ? bit : 0;
       t.equalBit = c->above() ? 0 : bit;
       sharedBits_ = static_cast<uint8_t>(sharedBits_ | bit);

@@ -1,6 +1,11 @@
 #include "controllers/controller.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "bindings/custom_binding.h"
 #include "controllers/unit_config.h"
+#include "settings/unit_settings.h"
 
 namespace xpov {
 
@@ -19,10 +24,26 @@ void ModuleController::ReadInputState() {
 }
 
 void ModuleController::AssignAll(const UnitConfiguration& config) {
+  hasCustom_ = false;
   for (int i = 0; i < config.assignmentCount; ++i) {
     const UnitAssignment& a = config.assignments[i];
-    AssignFunction(a.key, a.functionId, a.targetUnit, a.targetModel);
+    if (a.custom[0] == '\0') {
+      AssignFunction(a.key, a.functionId, a.targetUnit, a.targetModel);
+      continue;
+    }
+    hasCustom_ = true;
+    char where[48];
+    UnitSectionName(config.modelCode, config.unitIndex, where, sizeof where);
+    const size_t n = strlen(where);
+    const char keyText[2] = {a.key, '\0'};
+    snprintf(where + n, sizeof where - n, " Function%s", keyText);
+    AssignCustom(a.key, a.custom, where);
   }
+}
+
+void ModuleController::AssignCustom(char key, const char* value, const char* where) {
+  AssignFunction(key, NADA, -1, -1);
+  LogCustomTargetProblem(where, value, "this control takes no custom target");
 }
 
 void ModuleController::Configure(const UnitConfiguration& config) {

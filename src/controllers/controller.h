@@ -71,7 +71,14 @@ class ModuleController {
   // targetUnit/targetModel name a radio unit (RadioModel numbering), or are -1.
   virtual void AssignFunction(char key, int functionId, int targetUnit, int targetModel) = 0;
 
+  // Binds a custom target (custom_target.h) to the control named by key. where names the
+  // key in the settings ("OVB8_1 Function3") for the one log line a target that cannot be
+  // bound now gives. Controls without custom targets log that and get no function.
+  virtual void AssignCustom(char key, const char* value, const char* where);
+
   uint16_t unitIndex() const { return unitIndex_; }
+  // The last configuration had a custom target.
+  bool hasCustomTargets() const { return hasCustom_; }
   // Set once its section has been loaded (LoadUnitConfiguration); false before the first.
   bool configured() const { return configured_; }
   void markConfigured() { configured_ = true; }
@@ -88,6 +95,7 @@ class ModuleController {
 
   uint16_t unitIndex_;
   bool configured_ = false;
+  bool hasCustom_ = false;
   // Guards the remembered input state between a reader thread (DecodeReport) and the
   // main thread (Attach, ReadInputState).
   std::mutex inputLock_;

@@ -1,5 +1,6 @@
 #include "controllers/event_queue.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "base/guard.h"
@@ -19,18 +20,29 @@ using event_queue_detail::gReportedDrops;
 
 ControlEventQueue& Queue() { return event_queue_detail::gQueue; }
 
-void TraceDroppedEvents() {
-  const unsigned dropped = Queue().dropped();
-  if (dropped == gReportedDrops) return;
-  gReportedDrops = dropped;
-  if (!Tracing()) return;
-  char line[120];
-  snprintf(line, sizeof line, "XPOV: control event queue full, %u events dropped so far",
-           dropped);
-  LogLine(line, true);
-}
+using Clock = std::chrono::steady_clock;
+constexpr auto kDropLineInterval = std::chrono::seconds(5);
+Clock::time_point gLastDropLine;  // main thread only
+bool gDropLineWritten = false;
 
 }  // namespace
+
+void ReportDroppedEvents(Clock::time_point now) {
+  const unsigned dropped = Queue().dropped();
+  if (dropped == gReportedDrops) return;
+  // A flood drops on every frame: one line per interval, counting all of them. The
+  // count stays waiting meanwhile, so the line after a quiet spell is not lost.
+  if (gDropLineWritten && now >= gLastDropLine && now - gLastDropLine < kDropLineInterval)
+    return;
+  char line[160];
+  snprintf(line, sizeof line,
+           "XPOV: control events dropped: %u (more came at once than the %d the queue holds)",
+           dropped - gReportedDrops, ControlEventQueue::kCapacity);
+  gReportedDrops = dropped;
+  gLastDropLine = now;
+  gDropLineWritten = true;
+  LogLine(line, Tracing());
+}
 
 bool ControlEventQueue::push(const ControlEvent& event) {
   if (count_.load(std::memory_order_acquire) >= kCapacity) {
@@ -95,7 +107,7 @@ int DrainControlEvents() {
       Guarded("handling a control", [&] { c->HandleControl(event.control, event.value); });
     ++handled;
   }
-  TraceDroppedEvents();
+  ReportDroppedEvents(Clock::now());
   return handled;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace xpov {
@@ -56,7 +57,11 @@ inline bool ControlEventsWaiting() {
 int32_t ModuleInputCallback(int32_t modelCode, int32_t unitIndex, const void* record);
 
 // Main thread, every frame: hands each queued event, in arrival order, to its
-// controller. Returns the number of events handled.
+// controller, then reports dropped events. Returns the number of events handled.
 int DrainControlEvents();
+
+// Main thread: one log line with the number of events dropped since the last line, at
+// most one line every few seconds; those dropped meanwhile go into the next line.
+void ReportDroppedEvents(std::chrono::steady_clock::time_point now);
 
 }  // namespace xpov

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "bindings/binding_factory.h"
+#include "bindings/custom_binding.h"
 #include "controllers/collections.h"
 #include "device/ovdev.h"
 
@@ -81,6 +82,18 @@ void LedPanelController::AssignFunction(char key, int functionId, int targetUnit
   const int i = ButtonKeyIndex(key);
   if (i < 0) return;
   bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
+  bindings_.collect();
+}
+
+void LedPanelController::AssignCustom(char key, const char* value, const char* where) {
+  const int i = ButtonKeyIndex(key);
+  if (i < 0) {
+    ModuleController::AssignCustom(key, value, where);
+    return;
+  }
+  char why[kCustomErrorSize];
+  const CustomControl control = hasSwitches() ? CustomControl::Switch : CustomControl::Button;
+  if (!bindCustomSwitch(value, control, &bindings_[i], why)) LogCustomTargetProblem(where, value, why);
   bindings_.collect();
 }
 

@@ -26,6 +26,7 @@ class LedPanelController : public ModuleController {
   void Blank() override;
   void Update() override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
+  void AssignCustom(char key, const char* value, const char* where) override;
 
   const SwitchBinding& binding(int i) const { return bindings_[i]; }
   uint8_t ledBits() const { return ledBits_; }
@@ -35,6 +36,8 @@ class LedPanelController : public ModuleController {
   // Reads the unit's present bits into bits (left as they are when it cannot).
   virtual void readBits(uint8_t& bits) = 0;
   virtual void sendLeds(uint8_t mask) = 0;
+  // Toggle switches (On and Off) rather than push buttons (Toggle and Release).
+  virtual bool hasSwitches() const { return false; }
   void showLeds(uint8_t mask);
   // The binding a control acts on.
   SwitchBinding& actOn(int control) {
@@ -65,6 +68,7 @@ class OVS8Controller : public LedPanelController {
   uint8_t switchBits() const { return bits_; }
 
  protected:
+  bool hasSwitches() const override { return true; }
   void readBits(uint8_t& bits) override;
   void sendLeds(uint8_t mask) override;
 };

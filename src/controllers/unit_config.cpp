@@ -7,6 +7,7 @@
 #include "bindings/catalogue.h"
 #include "bindings/radio_families.h"
 #include "controllers/collections.h"
+#include "controllers/unit_config_check.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
 
@@ -66,6 +67,11 @@ bool ReadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
     a.targetUnit = k.radio == RadioTargetRule::ParsedSelf ? unitIndex : -1;
     a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? radioModelOf(modelCode) : -1;
     if (k.radio != RadioTargetRule::None) ParseRadioTarget(value, &a.targetModel, &a.targetUnit);
+    // Custom targets before the catalogue: their names may hold a catalogue alias.
+    if (isCustomValue(value)) {
+      a.functionId = NADA;
+      snprintf(a.custom, sizeof a.custom, "%s", value);
+    }
   }
   for (int i = 0; i < row->numberCount && i < kMaxNumberKeys; ++i) {
     const NumberKey& n = row->numbers[i];
@@ -84,6 +90,8 @@ void LoadUnitConfiguration(int modelCode, int unitIndex) {
 void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitIndex) {
   ModuleController* controller = FindController(modelCode, unitIndex);
   if (controller == nullptr) return;
+  // Said before the trace of its reads; a failure to explain never stops the load.
+  Guarded("explaining a unit's settings", [&] { ExplainUnitSection(file, modelCode, unitIndex); });
   UnitConfiguration config;
   if (!ReadUnitConfiguration(file, modelCode, unitIndex, &config)) return;
   controller->Configure(config);
@@ -92,9 +100,13 @@ void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
 
 namespace {
 
+enum class Which { All, New, Custom };
+
 // The file is read once for all of them.
-void LoadUnits(bool onlyNew) {
+void LoadUnits(Which which) {
   const SettingsFile file(kSettingsFile);
+  // Sections no unit reads are judged once a start; a unit's keys at each load of it.
+  if (which == Which::All) Guarded("explaining the settings", [&] { ExplainSections(file); });
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
   for (int rank = 1; rank <= count; ++rank) {
@@ -103,7 +115,8 @@ void LoadUnits(bool onlyNew) {
       const int n = ControllerCount(rows[r].code);
       for (int unit = 0; unit < n; ++unit) {
         const ModuleController* c = FindController(rows[r].code, unit);
-        if (onlyNew && (c == nullptr || c->configured())) continue;
+        if (which == Which::New && (c == nullptr || c->configured())) continue;
+        if (which == Which::Custom && (c == nullptr || !c->hasCustomTargets())) continue;
         // A unit whose section cannot be applied stays as it was; the others still load.
         Guarded("loading a unit's settings",
                 [&] { LoadUnitConfiguration(file, rows[r].code, unit); });
@@ -114,8 +127,10 @@ void LoadUnits(bool onlyNew) {
 
 }  // namespace
 
-void LoadAllUnits() { LoadUnits(false); }
+void LoadAllUnits() { LoadUnits(Which::All); }
 
-void LoadNewUnits() { LoadUnits(true); }
+void LoadNewUnits() { LoadUnits(Which::New); }
+
+void LoadCustomUnits() { LoadUnits(Which::Custom); }
 
 }  // namespace xpov

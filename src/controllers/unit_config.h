@@ -1,6 +1,7 @@
 // One unit's section of XPOV.ini turned into the state of its controller. Main thread.
 #pragma once
 
+#include "bindings/custom_target.h"
 #include "controllers/model_table.h"
 #include "settings/store.h"
 
@@ -11,6 +12,7 @@ struct UnitAssignment {
   int functionId;
   int targetUnit;   // -1 unless the value named a radio unit
   int targetModel;  // RadioModel, or -1
+  char custom[kCustomNameSize];  // a custom target's value (functionId NADA), or ""
 };
 
 // One unit's section as read, before anything is applied.
@@ -48,5 +50,8 @@ void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
 void LoadAllUnits();
 // The same for the units never configured yet (plugged in while the plugin was disabled).
 void LoadNewUnits();
+// The same for the units with a custom target: an aircraft just loaded may have brought
+// the commands and datarefs they name.
+void LoadCustomUnits();
 
 }  // namespace xpov

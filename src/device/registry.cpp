@@ -1,12 +1,16 @@
 // Unit tables, the input callback and every OVDev_ operation.
 #include "device/registry.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "base/guard.h"
+#include "base/log.h"
+#include "base/os/module_pin.h"
 #include "device/codecs.h"
 #include "device/hid/backend_select.h"
 #include "device/ovdev.h"
@@ -52,6 +56,16 @@ struct InputCallbackLock {
 };
 
 constexpr auto kCallbackWait = std::chrono::milliseconds(1000);
+constexpr auto kStopBudget = std::chrono::milliseconds(1000);  // all units together
+
+void LogDroppedAtStop(int dropped, int units) {
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "XPOV: %d report(s) to the modules not sent at shutdown: %d module(s) did "
+                "not take them within %d ms",
+                dropped, units, static_cast<int>(kStopBudget.count()));
+  QueueLogLine(line);
+}
 
 InputCallbackLock& Callback() {
   static InputCallbackLock* lock = new InputCallbackLock;
@@ -243,13 +257,35 @@ int32_t OVDev_CloseAll() {
   layer.monitoring = false;
   {
     std::lock_guard<std::mutex> lock(layer.lifecycle);
+    // Every unit stops at once and its writer sends what is still queued, all within one
+    // budget: a module that stalls its writes cannot hold the simulator beyond it.
+    const auto deadline = UnitDriver::Clock::now() + kStopBudget;
+    std::array<UnitDriver*, kModelCount * kMaxSlots> stopping{};
+    int count = 0;
     for (int row = 0; row < kModelCount; ++row) {
       for (int slot = 0; slot < kModels[row].slots; ++slot) {
-        // Empty the slot, then stop the driver: its writer sends what is still queued.
-        delete layer.tables[row][slot].exchange(nullptr, std::memory_order_acq_rel);
+        // Empty the slot first: nothing reaches the driver through it from now on.
+        if (UnitDriver* d = layer.tables[row][slot].exchange(nullptr, std::memory_order_acq_rel)) {
+          d->beginStop(deadline);
+          stopping[count++] = d;
+        }
       }
       layer.newUnits[row].store(0, std::memory_order_release);
     }
+    int dropped = 0;
+    int slowUnits = 0;
+    bool leftBehind = false;
+    for (int i = 0; i < count; ++i) {
+      const int before = dropped;
+      if (stopping[i]->finishStop(deadline, dropped))
+        delete stopping[i];
+      else
+        leftBehind = true;  // its writer deletes it when its send returns
+      if (dropped > before) ++slowUnits;
+    }
+    // The plugin's code must stay mapped while such a writer runs, even once unloaded.
+    if (leftBehind) xpov::PinOwnModule();
+    if (dropped > 0) LogDroppedAtStop(dropped, slowUnits);
   }
   // Every reader has ended: nobody can be inside the callback now.
   InputCallbackLock& cb = Callback();

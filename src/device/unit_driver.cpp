@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kReadBackoffMs = 100;  // after a transient read failure
 constexpr int kLeverPaceMs = 50;     // lever streams: one pass per 50 ms
+constexpr int kMaxBacklog = 1024;    // lever streams: most reports taken in one pass
 constexpr int kRetryMs = 10;         // own-handle writer: next attempt of a failed report
 constexpr int kRduMaxAttempts = 3;
 constexpr int kUnknownInputLength = 64;
@@ -85,7 +86,12 @@ void UnitDriver::start() { begin(false); }
 
 void UnitDriver::begin(bool initialRead) {
   if (reader_.joinable() || writer_.joinable()) stop();
-  stop_.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_.store(false, std::memory_order_release);
+    stopDeadline_ = Clock::time_point::max();
+    writerDone_ = false;
+  }
   const std::string currentPath = path();
   std::unique_ptr<hid::Device> device = openChecked(currentPath);
   hid::Device* working = device.get();
@@ -109,6 +115,7 @@ void UnitDriver::begin(bool initialRead) {
     if (model_.writer != WriterKind::kNone)
       writer_ = std::thread([this, working, currentPath] {
         Guarded("a unit's writer", [&] { writerLoop(working, currentPath); });
+        writerEnded();  // the last use of this driver here: it may be gone after
       });
   } catch (...) {
     stop();  // a reader already running must not outlive this driver
@@ -117,18 +124,67 @@ void UnitDriver::begin(bool initialRead) {
 }
 
 void UnitDriver::stop() {
+  beginStop(Clock::time_point::max());
+  if (reader_.joinable()) reader_.join();
+  if (writer_.joinable()) writer_.join();
+  std::lock_guard<std::mutex> lock(handleMu_);
+  working_.reset();
+}
+
+void UnitDriver::beginStop(Clock::time_point deadline) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     stop_.store(true, std::memory_order_release);
+    stopDeadline_ = deadline;
   }
   writerWake_.notify_all();
   stopWake_.notify_all();
   // Only start() and stop() replace working_, and they never run at the same time.
   if (working_) working_->cancel();
+}
+
+bool UnitDriver::finishStop(Clock::time_point deadline, int& dropped) {
+  // A reader always ends soon: its read is woken and its callback is bounded.
   if (reader_.joinable()) reader_.join();
-  if (writer_.joinable()) writer_.join();
-  std::lock_guard<std::mutex> lock(handleMu_);
-  working_.reset();
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    const bool ended = !writer_.joinable() ||
+                       writerEndedWake_.wait_until(lock, deadline, [this] { return writerDone_; });
+    if (!ended) {
+      // Blocked in the system (a feature report waits for the USB timeout): what it has
+      // not offered yet is dropped now, and the thread finishes on its own, owning this.
+      dropQueued();
+      dropped += droppedAtStop_;
+      writer_.detach();
+      orphaned_ = true;
+      return false;
+    }
+    dropped += droppedAtStop_;
+    droppedAtStop_ = 0;
+  }
+  stop();
+  return true;
+}
+
+void UnitDriver::writerEnded() {
+  bool orphaned = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    writerDone_ = true;
+    orphaned = orphaned_;
+    writerEndedWake_.notify_all();
+  }
+  // Nobody else refers to an orphaned driver any more; its reader has been joined.
+  if (orphaned) delete this;
+}
+
+void UnitDriver::dropQueued() {
+  droppedAtStop_ += queue_.size();
+  queue_.clear();
+  for (Report& r : aside_) {
+    if (r.length != 0) ++droppedAtStop_;
+    r.length = 0;
+  }
 }
 
 void UnitDriver::readInitialFeature() {
@@ -172,11 +228,27 @@ void UnitDriver::readerLoop(hid::Device* device, int length) {
     waitForStop(-1);
     return;
   }
+  // A backend that throws is treated as a read that failed for now.
+  auto readInto = [&](std::vector<uint8_t>& into, int timeoutMs) {
+    return Guarded("reading a unit", int{hid::kReadError},
+                   [&] { return device->read(into.data(), length, timeoutMs); });
+  };
   std::vector<uint8_t> buffer(static_cast<size_t>(length), 0);
+  std::vector<uint8_t> later(model_.pacedReader ? buffer.size() : 0, 0);
   while (!stopRequested()) {
-    // A backend that throws is treated as a read that failed for now.
-    const int n = Guarded("reading a unit", int{hid::kReadError},
-                          [&] { return device->read(buffer.data(), length); });
+    int n = readInto(buffer, hid::kReadBlock);
+    int end = n;  // how the pass's reading ended
+    if (n > 0 && model_.pacedReader) {
+      // A paced stream hands on where the levers are now: every report that came during
+      // the pause is taken and only the newest kept, so no backlog builds and the last
+      // position is never left behind (the kernel drops the newest when its buffer fills).
+      for (int i = 0; i < kMaxBacklog; ++i) {
+        end = readInto(later, hid::kReadPoll);
+        if (end <= 0) break;
+        buffer.swap(later);
+        n = end;
+      }
+    }
     if (n > 0) {
       if (stopRequested()) break;
       // Decoders read fixed positions: what a short report did not deliver reads as 0.
@@ -188,12 +260,12 @@ void UnitDriver::readerLoop(hid::Device* device, int length) {
         std::memcpy(state_.data(), record.data(), model_.recordSize);
       }
       Guarded("the input callback", [&] { sink_(model_.code, unitIndex_, record.data()); });
-    } else if (n == hid::kReadGone || n == hid::kReadWoken) {
+    }
+    if (end == hid::kReadGone || end == hid::kReadWoken) {
       waitForStop(-1);  // nothing more will come from this handle
       break;
-    } else {
-      waitForStop(kReadBackoffMs);
     }
+    if (n <= 0) waitForStop(kReadBackoffMs);
     if (model_.pacedReader) waitForStop(kLeverPaceMs);
   }
 }
@@ -295,6 +367,10 @@ void UnitDriver::sendDrained(hid::Device* working, std::unique_lock<std::mutex>&
   for (;;) {
     refill();
     if (queue_.empty()) return;
+    if (Clock::now() >= stopDeadline_) {  // the shutdown's time is up: the rest is not sent
+      dropQueued();
+      return;
+    }
     const Report report = queue_.popFront();
     lock.unlock();
     const bool sent = Guarded("writing to a unit", false, [&] {

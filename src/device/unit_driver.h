@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -57,10 +58,21 @@ class UnitDriver {
   UnitDriver(const UnitDriver&) = delete;
   UnitDriver& operator=(const UnitDriver&) = delete;
 
+  using Clock = std::chrono::steady_clock;
+
   // (Re)starts the threads on a freshly opened working handle; stops first if running.
   void start();
   // Ends the threads (the writer sends what is queued first) and closes the handles.
   void stop();
+
+  // A stop bounded in time, for the shutdown of every unit at once: beginStop asks both
+  // threads to end, the writer offering what is queued until the deadline and dropping
+  // the rest. finishStop then waits for them until the same deadline. True: stopped, as
+  // by stop(). False: the writer is still in a send the system cannot interrupt; it is
+  // left to end on its own and then deletes this driver, which the caller must no longer
+  // touch. Either way `dropped` is raised by the reports that were never offered.
+  void beginStop(Clock::time_point deadline);
+  bool finishStop(Clock::time_point deadline, int& dropped);
 
   const ModelInfo& model() const { return model_; }
   int unitIndex() const { return unitIndex_; }
@@ -101,6 +113,8 @@ class UnitDriver {
   void readerLoop(hid::Device* device, int length);
   void writerLoop(hid::Device* working, std::string path);
   void sendDrained(hid::Device* working, std::unique_lock<std::mutex>& lock);
+  void writerEnded();
+  void dropQueued();  // unit lock held: everything waiting counts as dropped at stop
   bool stopRequested() const { return stop_.load(std::memory_order_acquire); }
   // Waits until stop is asked for, or for at most `ms` milliseconds (negative: no limit).
   void waitForStop(int ms);
@@ -113,9 +127,11 @@ class UnitDriver {
   const std::string identity_;
   const int unitIndex_;
 
-  mutable std::mutex mu_;  // unit lock: queue, model state, present, remembered reports
+  // Unit lock: queue, model state, present, remembered reports, how the stop goes.
+  mutable std::mutex mu_;
   std::condition_variable writerWake_;
   std::condition_variable stopWake_;
+  std::condition_variable writerEndedWake_;
   ReportQueue queue_;
   std::array<Report, kReportIds> newest_{};         // newest report per id (length 0: none)
   std::array<Report, kReportIds> aside_{};          // dropped by a full queue, newest per id
@@ -125,6 +141,10 @@ class UnitDriver {
   std::string path_;
   std::atomic<bool> present_{false};
   std::atomic<bool> stop_{false};
+  Clock::time_point stopDeadline_ = Clock::time_point::max();  // the drain's end
+  int droppedAtStop_ = 0;
+  bool writerDone_ = false;  // the writer has left its loop
+  bool orphaned_ = false;    // the writer owns this driver now
 
   mutable std::mutex handleMu_;  // guards working_ against on-demand feature reads
   std::unique_ptr<hid::Device> working_;

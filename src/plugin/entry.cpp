@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/numbers.h"
 #include "bindings/autopilot_datarefs.h"
+#include "bindings/switch_binding.h"
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
 #include "controllers/gear_throttle.h"
@@ -140,5 +141,11 @@ XPOV_PLUGIN_ENTRY void XPluginDisable(void) {
 XPOV_PLUGIN_ENTRY void XPluginReceiveMessage(XPLMPluginID from, int message, void* param) {
   if (from != XPLM_PLUGIN_XPLANE || message != XPLM_MSG_PLANE_LOADED) return;
   if (reinterpret_cast<intptr_t>(param) != 0) return;  // another aircraft than the user's
-  Guarded("XPluginReceiveMessage", [] { ReapplyAllLeverFunctions(); });
+  Guarded("XPluginReceiveMessage", [] {
+    // Nothing held for the aircraft before goes on to this one; units with custom targets
+    // look their names up again, as the aircraft may have brought them.
+    releaseAllHeldCommands();
+    LoadCustomUnits();
+    ReapplyAllLeverFunctions();
+  });
 }

@@ -19,6 +19,7 @@ typedef void* XPLMDataRef;
 typedef void* XPLMMenuID;
 typedef void* XPLMWindowID;
 typedef void* XPWidgetID;
+typedef void* XPLMCommandRef;
 typedef int XPLMDataTypeID;
 typedef int XPLMPluginID;
 typedef int XPLMKeyFlags;
@@ -153,6 +154,10 @@ enum {
 void XPLMCommandKeyStroke(XPLMCommandKeyID inKey);
 void XPLMCommandButtonPress(XPLMCommandButtonID inButton);
 void XPLMCommandButtonRelease(XPLMCommandButtonID inButton);
+XPLMCommandRef XPLMFindCommand(const char* inName);
+void XPLMCommandBegin(XPLMCommandRef inCommand);
+void XPLMCommandEnd(XPLMCommandRef inCommand);
+void XPLMCommandOnce(XPLMCommandRef inCommand);
 void XPLMDebugString(const char* inString);
 void XPLMGetSystemPath(char* outSystemPath);  // buffer of at least 512; ends in a separator
 const char* XPLMGetDirectorySeparator(void);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <unordered_map>
 
 namespace xpov {
@@ -33,6 +34,22 @@ constexpr size_t kMaxSettingsFileSize = size_t{16} << 20;
 // empty; so does one that exists but cannot be read, or is too big, with one log line
 // (not repeated while the file stays so). A leading UTF-8 byte-order mark is no part of
 // the first line. Neither copied nor moved: its sections point into it.
+// A line of a section as a hand-edited file has it, for explaining mistakes: key is the
+// text in front of the first '=' and value the text behind it, blanks around each dropped;
+// a line without '=' is all key, and separator is false.
+struct SettingLine {
+  std::string_view key;
+  std::string_view value;
+  bool separator;
+};
+
+// A line that ends a section: a header starting name's section (one per name when a line
+// starts several), or one that only looks like a header (header false, name the line).
+struct SectionStart {
+  std::string_view name;
+  bool header;
+};
+
 class SettingsFile {
  public:
   // fileName as the caller spells it: the trace lines name it so.
@@ -47,6 +64,8 @@ class SettingsFile {
     // when the key is missing; at Debug 1 one trace line per call.
     void Read(const char* key, char* valueOut, const char* defaultValue) const;
     bool found() const { return found_; }
+    // Every line of the copy that is neither blank nor a comment, in file order. No trace.
+    void ForEachLine(const std::function<void(const SettingLine&)>& f) const;
 
    private:
     friend class SettingsFile;
@@ -56,6 +75,10 @@ class SettingsFile {
     bool found_ = false;
   };
   Section Find(const char* section) const;
+
+  // Every line that ends a section, in file order, later copies of a section too.
+  void ForEachSectionStart(const std::function<void(const SectionStart&)>& f) const;
+  const std::string& name() const { return fileName_; }
 
  private:
   std::string fileName_;

@@ -13,9 +13,9 @@ namespace xpov {
 
 namespace {
 
-// Names that are not catalogue functions (AP_FLCH, AP_TO_GA, AP_THRUST_N1, EFIS_MAP_MODE,
-// ALTERNATOR_MASTER, PANEL_BRIGHT_DECR/INCR, FUEL_PUMP, XPDR_TEST, WATER_RUDDER) are kept
-// where users have always found them: a control given one does nothing.
+// Every name is a catalogue function; AP_FLCH, AP_TO_GA, AP_THRUST_N1, EFIS_MAP_MODE,
+// ALTERNATOR_MASTER, PANEL_BRIGHT_DECR/INCR, FUEL_PUMP, XPDR_TEST and WATER_RUDDER came
+// later than the rest and stay where users have always found them.
 constexpr const char* kButtonNames[] = {
     "AP_MASTER", "AP_DISENGAGE", "AP_FLIGHT_DIR", "AP_AUTOTHROTTLE", "AP_LNAV", "AP_VNAV",
     "AP_ALT_HOLD", "AP_APPR_HOLD", "AP_IAS_HOLD", "AP_IAS_MACH_SEL", "AP_BC_HOLD", "AP_FLCH",

@@ -1,5 +1,6 @@
 #include "bindings/binding_factory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -58,7 +59,20 @@ int typeBit(T type) {
 bool usesDataref(SwitchRowKind kind) {
   return kind == SwitchRowKind::Dataref || kind == SwitchRowKind::Selector ||
          kind == SwitchRowKind::Engines || kind == SwitchRowKind::DatarefPair ||
-         kind == SwitchRowKind::KeyReadBack;
+         kind == SwitchRowKind::KeyReadBack || kind == SwitchRowKind::NamedCommandSwitchDataref;
+}
+
+bool namesCommand(SwitchRowKind kind) {
+  return kind == SwitchRowKind::NamedCommand || kind == SwitchRowKind::NamedHeldCommand ||
+         kind == SwitchRowKind::NamedCommandSwitchDataref;
+}
+
+SwitchBindingKind bindingKind(SwitchRowKind kind) {
+  if (namesCommand(kind)) return SwitchBindingKind::NamedCommand;
+  return kind == SwitchRowKind::Dataref || kind == SwitchRowKind::Selector ||
+                 kind == SwitchRowKind::Engines || kind == SwitchRowKind::DatarefPair
+             ? SwitchBindingKind::DatarefSet
+             : SwitchBindingKind::CommandOrKey;
 }
 
 // Every path the table names is in the simulator's dataref table with the type the row
@@ -74,11 +88,17 @@ TEST_P(SwitchTableProfileTest, PathsExistWithTheRowsTypes) {
     SCOPED_TRACE(functionName(row.firstId));
     ASSERT_TRUE(isSwitchFunction(row.firstId) && isSwitchFunction(row.lastId));
     ASSERT_LE(row.firstId, row.lastId);
+    if (namesCommand(row.kind)) {
+      ASSERT_NE(row.path, nullptr);
+      EXPECT_TRUE(xpsim::HasCommand(row.path)) << row.path;
+    }
     if (!usesDataref(row.kind)) {
-      EXPECT_EQ(row.path, nullptr);
+      if (!namesCommand(row.kind)) {
+        EXPECT_EQ(row.path, nullptr);
+      }
       continue;
     }
-    const char* paths[2] = {row.path, row.path2};
+    const char* paths[2] = {namesCommand(row.kind) ? nullptr : row.path, row.path2};
     for (const char* path : paths) {
       if (path == nullptr) continue;
       SCOPED_TRACE(path);
@@ -96,15 +116,14 @@ TEST_P(SwitchTableProfileTest, PathsExistWithTheRowsTypes) {
     for (int id = row.firstId; id <= row.lastId; ++id) {
       SwitchBinding b = button(id);
       EXPECT_EQ(b.functionId(), id);
-      EXPECT_EQ(b.kind(),
-                row.kind == SwitchRowKind::Dataref || row.kind == SwitchRowKind::Selector ||
-                        row.kind == SwitchRowKind::Engines || row.kind == SwitchRowKind::DatarefPair
-                    ? SwitchBindingKind::DatarefSet
-                    : SwitchBindingKind::CommandOrKey);
+      EXPECT_EQ(b.kind(), bindingKind(row.kind));
+      if (namesCommand(row.kind)) {
+        EXPECT_EQ(b.namedCommand(1), XPLMFindCommand(row.path));
+      }
       for (int c = 0; c < b.conditionCount(); ++c) {
         const DatarefCondition& cond = b.condition(c);
         EXPECT_EQ(cond.valueType(), row.type);
-        const char* path = c == 0 ? row.path : row.path2;
+        const char* path = c == 0 && !namesCommand(row.kind) ? row.path : row.path2;
         bool published = !kUnpublished.count(path);
         bool inArray = cond.valueType() == T::Int || cond.valueType() == T::Float ||
                        cond.offset() < xpsim::DatarefSize(path);
@@ -225,6 +244,75 @@ TEST_F(FactoryTest, SelectorRowsAlwaysSelectTheirValue) {
   EXPECT_EQ(Get(audio), 0);
   nav1.refreshState();
   EXPECT_EQ(nav1.state(), 1);
+}
+
+// Every named-command row: a push button holds its command from press to release; a
+// switch runs it once per position, holds it while on, or writes the row's variable for all
+// engines while the button's LED reads element 0.
+TEST_F(FactoryTest, NamedCommandRowsOnButtonsAndSwitches) {
+  using Events = std::vector<std::pair<int, bool>>;
+  int rows = 0;
+  for (int r = 0; r < kSwitchRowCount; ++r) {
+    const SwitchRow& row = kSwitchRows[r];
+    if (!namesCommand(row.kind)) continue;
+    ++rows;
+    SCOPED_TRACE(functionName(row.firstId));
+    const int id = xpsim::ButtonIdByName(row.path);
+    ASSERT_GE(id, 0) << row.path;
+    xpsim::ClearRecords();
+    SwitchBinding b = button(row.firstId);
+    b.act(SwitchAction::Toggle);
+    EXPECT_TRUE(xpsim::IsButtonHeld(id));
+    b.act(SwitchAction::Release);
+    EXPECT_EQ(Buttons(), (Events{{id, true}, {id, false}}));
+
+    xpsim::ClearRecords();
+    SwitchBinding sw = button(row.firstId);
+    sw.act(SwitchAction::On);
+    const bool heldWhileOn = xpsim::IsButtonHeld(id);
+    sw.act(SwitchAction::Off);
+    switch (row.kind) {
+      case SwitchRowKind::NamedCommand:
+        EXPECT_FALSE(heldWhileOn);
+        EXPECT_EQ(Buttons(), (Events{{id, true}, {id, false}, {id, true}, {id, false}}));
+        break;
+      case SwitchRowKind::NamedHeldCommand:
+        EXPECT_TRUE(heldWhileOn);
+        EXPECT_EQ(Buttons(), (Events{{id, true}, {id, false}}));
+        break;
+      default: {
+        EXPECT_TRUE(Buttons().empty());
+        Fill(row.path2, 0);
+        sw.act(SwitchAction::On);
+        for (int i = 0; i < xpsim::DatarefSize(row.path2); ++i)
+          EXPECT_EQ(Get(row.path2, i), i < row.id0 ? 1 : 0) << i;
+        Set(row.path2, 0, 1);
+        b.refreshState();
+        EXPECT_EQ(b.state(), 1);
+        Set(row.path2, 0, 0);
+        b.refreshState();
+        EXPECT_EQ(b.state(), 0);
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(rows, WATER_RUDDER - AP_FLCH + 1);
+
+  // Unbinding lets go of a command a button still holds.
+  SwitchBinding test = button(XPDR_TEST);
+  test.act(SwitchAction::Toggle);
+  const int id = xpsim::ButtonIdByName("sim/transponder/transponder_test");
+  EXPECT_TRUE(xpsim::IsButtonHeld(id));
+  bindFunction(NADA, nullptr, &test, -1, -1);
+  EXPECT_FALSE(xpsim::IsButtonHeld(id));
+  test = button(XPDR_TEST);
+  test.act(SwitchAction::Toggle);
+  releaseAllHeldCommands();
+  EXPECT_FALSE(xpsim::IsButtonHeld(id));
+  test.act(SwitchAction::Release);  // let go already: no second end
+  const Events events = Buttons();
+  EXPECT_EQ(events.back(), std::make_pair(id, false));
+  EXPECT_EQ(std::count(events.begin(), events.end(), std::make_pair(id, false)), 2);
 }
 
 TEST_F(FactoryTest, AllEnginesSwitchWritesEightAndShowsTheFirst) {
@@ -489,7 +577,7 @@ TEST_F(FactoryTest, DisplayFunctionsShareOneValuePerId) {
   // Id 0 unbinds the display; ids without a display value leave it as it was.
   for (int id : std::initializer_list<int>{COM1_NAV1_TOGGLE, XPDR_VFR_SET, AILERON_TRIM_LEFT,
                                            MAP_RANGE, MAX_AVIONIC, BATTERY_MASTER, FLAPS,
-                                           MAX_SUBSYSTEM, ENG_ALL_PROP_PITCH, 212, -5}) {
+                                           MAX_SUBSYSTEM, ENG_ALL_PROP_PITCH, AP_FLCH, 222, -5}) {
     DisplayValue* slot = a;
     bindFunction(id, &slot, nullptr, -1, -1);
     EXPECT_EQ(slot, a) << id;
@@ -508,7 +596,7 @@ TEST_F(FactoryTest, IdsWithoutBindingGiveAButtonNoFunction) {
            MAX_SUBSYSTEM, FLAPS, ENG_2_THROTTLE,
            // display values in the switch range have nothing to do on a button
            EFIS_ND_MODE_SEL, EFIS_ND_RANGE_SEL, FUEL_FEED, FUEL_TRANSFER_TO, ELEV_TRIM,
-           AILERON_TRIM, RUDDER_TRIM, ROTOR_TRIM, AUTO_BRAKE, 212, -1}) {
+           AILERON_TRIM, RUDDER_TRIM, ROTOR_TRIM, AUTO_BRAKE, 222, -1}) {
     SCOPED_TRACE(id);
     Set(battery, 1);
     SwitchBinding b = button(BATTERY_MASTER);

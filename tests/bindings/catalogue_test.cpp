@@ -30,6 +30,10 @@ TEST(Catalogue, LookupFunctionId) {
       {"MAX_SUBSYSTEM", 183},
       {"FLAPS", 184},
       {"ENG_ALL_PROP_PITCH", 211},
+      // Names that once did nothing, after the levers; files that hold them keep them.
+      {"AP_FLCH", 212},
+      {"PANEL_BRIGHT_INCR", 219},
+      {"WATER_RUDDER", 221},
       // Nothing that is not a catalogue name, and names are case-sensitive.
       {"", NADA},
       {"GPS_BTN_MENU", NADA},
@@ -98,7 +102,7 @@ TEST(Catalogue, RowsAreInIdOrderWithUniqueWellFormedNames) {
       EXPECT_EQ(row.alias, nullptr) << row.name;
     }
   }
-  EXPECT_EQ(kFunctionCount, 212);
+  EXPECT_EQ(kFunctionCount, 222);
 }
 
 TEST(Catalogue, NameOfIdOutsideTableIsEmpty) {
@@ -116,7 +120,8 @@ TEST(Catalogue, RangePredicates) {
       {-1, false, false, false}, {0, false, false, false},   {1, true, false, false},
       {38, true, false, false},  {39, false, false, false},  {40, false, true, false},
       {182, false, true, false}, {183, false, false, false}, {184, false, false, true},
-      {211, false, false, true}, {212, false, false, false},
+      {211, false, false, true}, {212, false, true, false},  {221, false, true, false},
+      {222, false, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isDisplayFunction(c.id), c.display) << c.id;
@@ -137,6 +142,47 @@ TEST(Catalogue, EngineRunsAreEightEnginesThenAll) {
     }
     EXPECT_EQ(std::string(functionName(first + 8)).rfind("ENG_ALL_", 0), 0u);
   }
+}
+
+// Suggestions for a mistyped name: close ones only, nearest first, ties in catalogue order.
+TEST(Catalogue, NearestFunctionNames) {
+  struct Case {
+    const char* typed;
+    std::string expected;  // the suggestions, blank-separated
+  };
+  const Case cases[] = {
+      {"landing_lts", "LANDING_LTS"},              // letter case only
+      {"Landing-Lts", "LANDING_LTS"},              // and '-' for '_'
+      {"LANDING_LIGHTS", "LANDING_LTS"},           // three edits in a long name
+      {"LANDNIG_LTS", "LANDING_LTS"},              // two letters swapped: one edit
+      {"XPRD", "XPDR"},
+      {"ENG_9_START", "ENG_1_START ENG_2_START ENG_3_START"},  // ties, at most three
+      {"COM1_ACTIVE", "COM1_ACTIVE"},              // a name is its own nearest
+      {"STROBE", ""},                              // too far from STROBE_LTS
+      {"FOO", ""},
+      {"", ""},
+      {"MAX_AVIONIC", ""},                         // range markers are never suggested
+      {"NADAA", ""},
+      {"AP_LNAV_AP_LNAV_AP_LNAV_AP_LNAV_AP_LNAV_AP_LNAV_AP_LNAV", ""},  // longer than any
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const char* out[3];
+    const int n = nearestFunctionNames(c.typed, out, 3);
+    std::string got;
+    for (int i = 0; i < n; ++i) got += (i ? " " : "") + std::string(out[i]);
+    EXPECT_EQ(got, c.expected);
+  }
+  const char* one[1];
+  EXPECT_EQ(nearestFunctionNames("ENG_9_START", one, 1), 1);
+  EXPECT_STREQ(one[0], "ENG_1_START");
+  EXPECT_EQ(nearestFunctionNames(nullptr, one, 1), 0);
+  // Any list: short names allow one edit.
+  const char* const tokens[] = {"OVB8", "OVS8", "OVR1"};
+  const char* out[3];
+  EXPECT_EQ(nearestNames("OVB9", tokens, 3, out, 3), 1);
+  EXPECT_STREQ(out[0], "OVB8");
+  EXPECT_EQ(nearestNames("OVX9", tokens, 3, out, 3), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The whole in-process path without devices: collections sized as the device layer would,
 // units configured from XPOV.ini, records handed to the input callback as the reader
 // threads do, events drained on the next frame.
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -141,6 +142,48 @@ TEST_F(Framework, FullRingDropsAndTracesButKeepsUntakenButtonChanges) {
   B8(0, 0xFF);
   EXPECT_EQ(EventQueue().size(), 8);
   DrainControlEvents();
+}
+
+// At every trace level, and a flood that lasts gives one line every few seconds with
+// everything dropped since the line before.
+TEST_F(Framework, DroppedEventsAreLoggedAtMostEveryFewSecondsWithTheirCount) {
+  ResizeControllers(OVDEV_MODEL_B8, 1);
+  LoadAllUnits();
+  // Returns how many it dropped; the ring is emptied after, as a frame would.
+  auto flood = [](int reports) {
+    const unsigned before = EventQueue().dropped();
+    for (int i = 0; i < reports; ++i) B8(0, i % 2 ? 0x00 : 0xFF);
+    EventQueue().discardAll();
+    return EventQueue().dropped() - before;
+  };
+  auto said = [](unsigned count) {
+    return xpsim::LogText().find("control events dropped: " + std::to_string(count) + " ") !=
+           std::string::npos;
+  };
+  auto lines = [] {
+    const std::string log = xpsim::LogText();
+    int n = 0;
+    for (size_t at = log.find("events dropped"); at != std::string::npos;
+         at = log.find("events dropped", at + 1))
+      ++n;
+    return n;
+  };
+  const auto t0 = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  const unsigned first = flood(20);
+  ASSERT_GT(first, 0u);
+  ReportDroppedEvents(t0);
+  EXPECT_EQ(lines(), 1);
+  EXPECT_TRUE(said(first)) << xpsim::LogText();
+  unsigned later = flood(20);
+  ReportDroppedEvents(t0 + std::chrono::seconds(1));
+  later += flood(20);
+  ReportDroppedEvents(t0 + std::chrono::seconds(2));
+  EXPECT_EQ(lines(), 1) << "a second line within the interval";
+  ReportDroppedEvents(t0 + std::chrono::seconds(6));
+  EXPECT_EQ(lines(), 2);
+  EXPECT_TRUE(said(later)) << xpsim::LogText();
+  ReportDroppedEvents(t0 + std::chrono::seconds(20));
+  EXPECT_EQ(lines(), 2) << "nothing dropped since, nothing to say";
 }
 
 TEST_F(Framework, S8ConfiguredFromTheFileRaisesTheGearWhenSwitchedOn) {

@@ -88,7 +88,7 @@ class FakeDevice : public hid::Device {
     return unit_->inputLength;
   }
 
-  int read(uint8_t* buffer, int length) override {
+  int read(uint8_t* buffer, int length, int timeoutMs) override {
     std::unique_lock<std::mutex> lock(unit_->mu);
     ++unit_->reads;
     if (unit_->throwReads > 0) {
@@ -99,7 +99,11 @@ class FakeDevice : public hid::Device {
       if (unit_->readErrors > 0) --unit_->readErrors;
       return hid::kReadError;
     }
-    unit_->cv.wait(lock, [&] { return cancelled_ || unit_->gone || !unit_->input.empty(); });
+    auto ready = [&] { return cancelled_ || unit_->gone || !unit_->input.empty(); };
+    if (timeoutMs < 0)
+      unit_->cv.wait(lock, ready);
+    else if (!unit_->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
+      return hid::kReadTimeout;
     if (cancelled_) return hid::kReadWoken;
     if (unit_->gone) return hid::kReadGone;
     Bytes report = std::move(unit_->input.front());
@@ -296,6 +300,15 @@ void FakeBackend::monitorLoop() {
     handled_ = notice.serial;
     cv_.notify_all();
   }
+}
+
+bool WaitFor(const std::function<bool()>& pred) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 int ThreadCount() {

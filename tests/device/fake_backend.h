@@ -110,6 +110,9 @@ class FakeBackend : public hid::Backend {
   uint64_t handled_ = 0;
 };
 
+// Polls (1 ms) until pred() holds, at most 5 s; returns pred().
+bool WaitFor(const std::function<bool()>& pred);
+
 // Number of threads of this process.
 int ThreadCount();
 // ThreadCount() once it equals `expected` (an ended thread may linger for a moment after

@@ -121,6 +121,63 @@ TEST_F(Transport, StopGivesUpOnAModuleThatStopsAnswering) {
   EXPECT_EQ(unit->handles(), 0);
 }
 
+// Past the deadline a writer blocked in a send is left to it: what it had not offered is
+// dropped and counted, and when the send returns the thread frees the driver itself.
+TEST_F(Transport, BoundedStopLeavesABlockedWriterToFinishOnItsOwn) {
+  for (int row : {kRowB8, kRowR8}) {  // shared and own-handle writers
+    SCOPED_TRACE(kModels[row].name);
+    auto unit = add(row);
+    const int before = testing::ThreadCount();
+    UnitDriver* d = make(row, unit).release();
+    unit->setStall(true);
+    for (uint8_t i = 1; i <= 4; ++i) {
+      d->queue(ByteReport(2, i));
+      if (i == 1) {
+        ASSERT_TRUE(unit->waitUntil([](FakeUnit& u) { return u.sendAttempts == 1; }));
+      }
+    }
+    const auto deadline = UnitDriver::Clock::now() + std::chrono::milliseconds(50);
+    d->beginStop(deadline);
+    int dropped = 0;
+    ASSERT_FALSE(d->finishStop(deadline, dropped));
+    EXPECT_EQ(dropped, 3);
+    EXPECT_EQ(testing::ThreadCountSettled(before + 1), before + 1) << "only the writer is left";
+    unit->setStall(false);
+    EXPECT_TRUE(unit->waitUntil([](FakeUnit& u) { return u.openHandles == 0; }));
+    EXPECT_EQ(testing::ThreadCountSettled(before), before);
+    EXPECT_EQ(unit->sentReports(), (std::vector<Bytes>{{2, 1}}));
+  }
+}
+
+TEST_F(Transport, BoundedStopSendsWhatIsQueuedAndEndsEarlyAtAnUnplug) {
+  auto unit = add(kRowB8);
+  auto d = make(kRowB8, unit);
+  for (uint8_t i = 1; i <= 3; ++i) d->queue(ByteReport(2, i));
+  auto deadline = UnitDriver::Clock::now() + std::chrono::seconds(30);
+  d->beginStop(deadline);
+  int dropped = 0;
+  ASSERT_TRUE(d->finishStop(deadline, dropped));
+  EXPECT_EQ(dropped, 0);
+  EXPECT_EQ(unit->sentReports(), (std::vector<Bytes>{{2, 1}, {2, 2}, {2, 3}}));
+  EXPECT_EQ(unit->handles(), 0);
+
+  // Pulled out while the drain waits on a send: the drain ends with it, long before the
+  // deadline, and nothing more is tried.
+  d->start();
+  unit->setStall(true);
+  d->queue(ByteReport(2, 4));
+  ASSERT_TRUE(unit->waitUntil([](FakeUnit& u) { return u.sendAttempts == 4; }));
+  d->queue(ByteReport(2, 5));
+  deadline = UnitDriver::Clock::now() + std::chrono::seconds(30);
+  d->beginStop(deadline);
+  fake.unplug(unit);
+  const auto t0 = UnitDriver::Clock::now();
+  EXPECT_TRUE(d->finishStop(deadline, dropped));
+  EXPECT_LT(UnitDriver::Clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_LE(unit->attempts(), 5);
+  EXPECT_EQ(unit->handles(), 0);
+}
+
 TEST_F(Transport, OwnHandleWriterKeepsTheFrontReportWhileTheUnitIsAway) {
   auto unit = add(kRowR8);
   auto d = make(kRowR8, unit);
@@ -195,14 +252,36 @@ TEST_F(Transport, LeverReaderIsPacedAndHasNoWriter) {
   const int before = testing::ThreadCount();
   auto d = make(kRowTL6, unit);
   EXPECT_EQ(testing::ThreadCountSettled(before + 1), before + 1);
-  for (uint8_t i = 0; i < 3; ++i) unit->push({1, i, 0, 0, 0, 0, 0, 0});
-  ASSERT_TRUE(testing::EventLog::instance().waitFor(3));
+  for (uint8_t i = 0; i < 3; ++i) {
+    unit->push({1, i, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(testing::EventLog::instance().waitFor(i + 1u));
+  }
   d->stop();
   EXPECT_EQ(testing::ThreadCountSettled(before), before);
   std::lock_guard<std::mutex> lock(Times().mu);
   ASSERT_EQ(Times().at.size(), 3u);
   for (int i = 1; i < 3; ++i)
     EXPECT_GE(Times().at[i] - Times().at[i - 1], std::chrono::milliseconds(45));
+}
+
+// Reports that pile up while the reader pauses are taken in one pass; only the newest is
+// handed on, and the last position always arrives.
+TEST_F(Transport, LeverReaderTakesItsBacklogAndHandsOnTheNewest) {
+  auto unit = add(kRowTL6);
+  for (int i = 0; i < 40; ++i) unit->push({1, static_cast<uint8_t>(i), 0, 0, 0, 0, 0, 0});
+  auto d = make(kRowTL6, unit);  // the whole backlog waits before the first read
+  auto lastIs = [](uint8_t lever) {
+    return testing::WaitFor([&] {
+      const auto events = testing::EventLog::instance().events();
+      return !events.empty() && events.back().record[0] == lever;
+    });
+  };
+  ASSERT_TRUE(lastIs(39));
+  EXPECT_EQ(testing::EventLog::instance().events().size(), 1u) << "one pass, one event";
+  // A burst while the reader pauses or waits: its last report is what the levers show.
+  for (int i = 100; i < 140; ++i) unit->push({1, static_cast<uint8_t>(i), 0, 0, 0, 0, 0, 0});
+  EXPECT_TRUE(lastIs(139));
+  d->stop();
 }
 
 TEST_F(Transport, StartTwiceLeavesOneReaderOneWriterOneHandle) {

@@ -96,14 +96,14 @@ TEST_F(WindowsHidSystem, PendingReadEndsAtCancel) {
     std::thread reader([&] {
       uint8_t buffer[256];
       reading = true;
-      result = device->read(buffer, device->inputReportLength());
+      result = device->read(buffer, device->inputReportLength(), kReadBlock);
     });
     while (!reading) std::this_thread::yield();
     device->cancel();  // just before the wait or in it: either way the read ends woken
     reader.join();
     EXPECT_EQ(result.load(), kReadWoken) << path;
     uint8_t buffer[256];
-    EXPECT_EQ(device->read(buffer, sizeof buffer), kReadWoken) << path;
+    EXPECT_EQ(device->read(buffer, sizeof buffer, kReadBlock), kReadWoken) << path;
   }
   if (opened == 0) GTEST_SKIP() << "no HID device here opens for reading";
 }

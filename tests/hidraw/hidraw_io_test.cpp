@@ -87,6 +87,25 @@ TEST(HidrawRead, WakeUpEndsABlockedRead) {
   EXPECT_EQ(PollRead(p.ours, p.wake, buf, sizeof buf), kReadWoken);
 }
 
+TEST(HidrawRead, TimedReadsTakeWhatWaitsAndOtherwiseTimeOut) {
+  Pair p;
+  uint8_t buf[8];
+  EXPECT_EQ(PollRead(p.ours, p.wake, buf, sizeof buf, kReadPoll), kReadTimeout);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(PollRead(p.ours, p.wake, buf, sizeof buf, 30), kReadTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
+  // Nothing was lost to the timeouts: the reports come in order, then the poll is empty.
+  p.send({0x01, 0x31});
+  p.send({0x01, 0x32});
+  ASSERT_EQ(PollRead(p.ours, p.wake, buf, sizeof buf, kReadPoll), 2);
+  EXPECT_EQ(buf[1], 0x31);
+  ASSERT_EQ(PollRead(p.ours, p.wake, buf, sizeof buf, 30), 2);
+  EXPECT_EQ(buf[1], 0x32);
+  EXPECT_EQ(PollRead(p.ours, p.wake, buf, sizeof buf, kReadPoll), kReadTimeout);
+  p.signal();
+  EXPECT_EQ(PollRead(p.ours, p.wake, buf, sizeof buf, kReadPoll), kReadWoken);
+}
+
 TEST(HidrawRead, HangUpDeliversQueuedReportsThenGone) {
   Pair p;
   p.send({0x01, 0x11});
@@ -218,16 +237,16 @@ TEST_F(FakeSys, HandleOnANodeThatIsNoHidDevice) {
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "\x01\x20", 2), 2);
   uint8_t buf[8];
-  EXPECT_EQ(d->read(buf, sizeof buf), 2);
+  EXPECT_EQ(d->read(buf, sizeof buf, kReadBlock), 2);
   std::atomic<int> result{0};
-  std::thread reader([&] { result = d->read(buf, sizeof buf); });
+  std::thread reader([&] { result = d->read(buf, sizeof buf, kReadBlock); });
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(result.load(), 0);
   d->cancel();
   reader.join();
   EXPECT_EQ(result.load(), kReadWoken);
   ASSERT_EQ(::write(writer, "\x01\x21", 2), 2);
-  EXPECT_EQ(d->read(buf, sizeof buf), kReadWoken) << "every read after cancel() is woken";
+  EXPECT_EQ(d->read(buf, sizeof buf, kReadBlock), kReadWoken) << "every read after cancel() is woken";
   d->cancel();  // twice is harmless
   ::close(writer);
 }

@@ -188,7 +188,7 @@ TEST_F(KernelBackend, InputReportsArriveWholeAndInOrder) {
     }
     for (const Bytes& want : sent) {
       uint8_t buf[64] = {};
-      int n = d->read(buf, sizeof buf);
+      int n = d->read(buf, sizeof buf, hid::kReadBlock);
       ASSERT_EQ(n, length);
       EXPECT_EQ(Bytes(buf, buf + n), want);
     }
@@ -243,7 +243,7 @@ TEST_F(KernelBackend, CancelWakesABlockedRead) {
   std::thread reader([&] {
     tid = static_cast<pid_t>(::syscall(SYS_gettid));
     uint8_t buf[8];
-    result = d->read(buf, sizeof buf);
+    result = d->read(buf, sizeof buf, hid::kReadBlock);
   });
   EXPECT_TRUE(testing::WaitFor([&] { return result.load() != 0 || (tid && Sleeping(tid)); }));
   EXPECT_EQ(result.load(), 0) << "the read returned with nothing to read";
@@ -271,11 +271,11 @@ TEST_F(KernelBackend, UnplugEndsTheReadWithoutSpinning) {
     tid = static_cast<pid_t>(::syscall(SYS_gettid));
     uint8_t buf[8];
     double start = ThreadCpuSeconds();
-    first = d->read(buf, sizeof buf);
+    first = d->read(buf, sizeof buf, hid::kReadBlock);
     // A reader that simply retries, as the unit drivers do.
     int r;
     do {
-      r = d->read(buf, sizeof buf);
+      r = d->read(buf, sizeof buf, hid::kReadBlock);
       ++calls;
     } while (r != hid::kReadWoken);
     cpu = ThreadCpuSeconds() - start;

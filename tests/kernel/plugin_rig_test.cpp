@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "lever_flood.h"
 #include "uhid_emulator.h"
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
@@ -138,6 +139,32 @@ TEST_F(KernelPlugin, ModulePluggedInMidFlightIsConfiguredAndDrawn) {
   ASSERT_TRUE(second.input({0x01, 0x00}));
   EXPECT_TRUE(RunUntil([] { return xpsim::GetValue(kLandingLights) == 0; }))
       << "the module plugged in mid-flight does nothing";
+  xpsim::UnloadPlugin();
+}
+
+// The quadrant flooding the kernel's hidraw buffer (64 reports, the newest dropped when
+// full): each reader pass empties it, so the simulator follows within a pass and the
+// lever's final position is never the report the kernel dropped.
+TEST_F(KernelPlugin, LeverFloodEndsWhereTheLeverStopped) {
+  Module& tl6 = plug("OV-TL6", 1);
+  xpsim::Reset("xp12");
+  xpsim::SetVirtualBusOffered(false);
+  std::ofstream(xpsim::SettingsPath()) << "[OVTL6_1]\nFunctionA=FLAPS\n";
+  std::string error;
+  ASSERT_TRUE(xpsim::LoadPlugin(PluginPath(), error)) << error;
+  ASSERT_TRUE(xpsim::StartPlugin());
+  ASSERT_TRUE(xpsim::EnablePlugin());
+  ASSERT_TRUE(RunUntil([&] { return tl6.opens() > 0; }));
+  xpsim::RunSeconds(1);
+  for (int rate : {60, 125, 1000}) {
+    SCOPED_TRACE(std::to_string(rate) + " reports/s");
+    const testing::LeverFlood flood = testing::FloodLever(
+        rate,
+        [&](int position) { tl6.input({0x01, static_cast<uint8_t>(position), 0, 0, 0, 0, 0, 0}); },
+        testing::kPatience);
+    EXPECT_GE(flood.lagMs, 0) << "the final position never reached the simulator";
+    EXPECT_LE(flood.writesAfter, 3) << "the simulator was still fed a backlog";
+  }
   xpsim::UnloadPlugin();
 }
 

@@ -156,13 +156,9 @@ TEST_F(ChoiceListTest, EveryListItemByItemInOrder) {
   EXPECT_EQ(kLever.size(), 27u);
 }
 
-// Every offered name works: a catalogue function, except the few names kept because
-// users have always found them there (a control given one does nothing).
-TEST_F(ChoiceListTest, OfferedNamesAreFunctionsButTheKnownFew) {
-  const std::vector<std::string> kept = {
-      "No Selection", "AP_FLCH", "AP_TO_GA", "AP_THRUST_N1", "EFIS_MAP_MODE",
-      "ALTERNATOR_MASTER", "PANEL_BRIGHT_DECR", "PANEL_BRIGHT_INCR", "FUEL_PUMP", "XPDR_TEST",
-      "WATER_RUDDER"};
+// Every offered name works: a catalogue function.
+TEST_F(ChoiceListTest, OfferedNamesAreFunctions) {
+  const std::vector<std::string> kept = {"No Selection"};
   Connect(1, 1, 1);
   for (ChoiceList list : {ChoiceList::Button, ChoiceList::Switch, ChoiceList::RadioEncoder,
                           ChoiceList::DualRadioEncoder, ChoiceList::PanelEncoder,

@@ -64,7 +64,7 @@ class BusTest : public ::testing::Test {
   }
   Bytes Read(void* h) {
     uint8_t buf[64];
-    const int n = api->read(api->ctx, h, buf, sizeof buf);
+    const int n = api->read(api->ctx, h, buf, sizeof buf, -1);
     if (n < 0) return Bytes{uint8_t(0xEE), uint8_t(-n)};  // outcome marker, never a real report id
     return Bytes(buf, buf + n);
   }
@@ -331,9 +331,25 @@ TEST_F(BusTest, ShortAndLongRawReportsArriveAsSent) {
   SendRaw(b8, {0x01, 0x02, 0x03, 0x04});
   EXPECT_EQ(Read(h), (Bytes{0x01}));
   uint8_t small[2];
-  EXPECT_EQ(api->read(api->ctx, h, small, 2), 2) << "a long report is cut to the buffer";
+  EXPECT_EQ(api->read(api->ctx, h, small, 2, -1), 2) << "a long report is cut to the buffer";
   EXPECT_EQ(small[1], 0x02);
-  EXPECT_EQ(api->read(api->ctx, h, nullptr, 2), XPOV_VBUS_ERROR);
+  EXPECT_EQ(api->read(api->ctx, h, nullptr, 2, -1), XPOV_VBUS_ERROR);
+}
+
+TEST_F(BusTest, TimedReadsTakeWhatWaitsAndOtherwiseTimeOut) {
+  const std::string b8 = Plug("OV-B8");
+  void* h = Open(UnitPath(b8));
+  uint8_t buf[4];
+  EXPECT_EQ(api->read(api->ctx, h, buf, sizeof buf, 0), XPOV_VBUS_TIMEOUT);
+  EXPECT_EQ(api->read(api->ctx, h, buf, sizeof buf, 20), XPOV_VBUS_TIMEOUT);
+  SendRaw(b8, {0x01, 0x41});
+  SendRaw(b8, {0x01, 0x42});
+  ASSERT_EQ(api->read(api->ctx, h, buf, sizeof buf, 0), 2) << "nothing is lost to a timeout";
+  EXPECT_EQ(buf[1], 0x41);
+  ASSERT_EQ(api->read(api->ctx, h, buf, sizeof buf, 20), 2);
+  EXPECT_EQ(buf[1], 0x42);
+  api->cancel(api->ctx, h);
+  EXPECT_EQ(api->read(api->ctx, h, buf, sizeof buf, 0), XPOV_VBUS_WOKEN);
 }
 
 TEST_F(BusTest, WaitInputConsumedWaitsUntilTheReaderIsBackInRead) {
@@ -622,7 +638,7 @@ TEST_F(BusTest, ManyThreadsAtOnce) {
           continue;
         }
         uint8_t buf[16];
-        while (!stop && api->read(api->ctx, h, buf, sizeof buf) > 0) {
+        while (!stop && api->read(api->ctx, h, buf, sizeof buf, -1) > 0) {
         }
         api->close(api->ctx, h);
       }

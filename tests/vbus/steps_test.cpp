@@ -64,7 +64,7 @@ class StepsTest : public ::testing::Test {
     reader = std::thread([this] {
       uint8_t buf[16];
       int n;
-      while ((n = api->read(api->ctx, handle, buf, sizeof buf)) > 0) {
+      while ((n = api->read(api->ctx, handle, buf, sizeof buf, -1)) > 0) {
         last = std::vector<uint8_t>(buf, buf + n);
         ++reads;
       }

@@ -55,6 +55,9 @@ XPSIM_API long DatarefWriteCount(const std::string& path);
 // The simulator stops publishing one of its own datarefs, as an older version would:
 // later lookups give null; handles found before stay valid. False when absent.
 XPSIM_API bool HideDataref(const std::string& path);
+// A dataref the simulator starts to publish, as an add-on aircraft's appear when it loads:
+// xplmType_* bits, elements (1 for scalars), all 0. False when the path is taken.
+XPSIM_API bool AddSimDataref(const std::string& path, int types, int size, bool writable);
 // Data access calls (get, set, types) made with a null handle since Reset: a plugin that
 // makes them has not checked its lookup.
 XPSIM_API long NullHandleCalls();
@@ -79,6 +82,13 @@ XPSIM_API int KeyIdByName(const std::string& name);
 XPSIM_API int ButtonIdByName(const std::string& name);
 XPSIM_API std::string KeyName(int key);
 XPSIM_API std::string ButtonName(int button);
+// Named commands (XPLMFindCommand, XPLMCommandBegin/End/Once) are recorded as button events
+// with ids from kFirstNamedCommand, so the same records and names cover both; their name is
+// the command's ("sim/autopilot/level_change"). AddCommand makes one, as an add-on aircraft
+// does when it loads, and gives its id (the existing one when the name is known).
+constexpr int kFirstNamedCommand = 1000;
+XPSIM_API bool HasCommand(const std::string& name);
+XPSIM_API int AddCommand(const std::string& name);
 
 // Host reactions: what the simulated aircraft does when a key stroke or a command button
 // press/release arrives (after it is recorded). Reset removes them all and installs the

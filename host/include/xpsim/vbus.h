@@ -90,8 +90,10 @@ XPSIM_API void SendRaw(std::string_view unit, const std::vector<uint8_t>& report
 // report.
 XPSIM_API void RepeatInput(std::string_view unit, int reports);
 // Waits until every input report sent so far was taken by a reader that then came back into
-// read() (so the plugin has handled it). True at once when the unit has no open handle.
+// a read that may wait (so the plugin has handled it; a poll for more does not count). True at once when the unit has no open handle.
 XPSIM_API bool WaitInputConsumed(std::string_view unit, std::chrono::milliseconds timeout = kBusWait);
+// Handles opened on the unit and not closed yet, also those opened before an unplug.
+XPSIM_API int HandlesHeld(std::string_view unit);
 // Input reports lost because no handle was open or the unit's input queue was full.
 XPSIM_API int InputReportsLost(std::string_view unit);
 

@@ -22,7 +22,12 @@ enum ReadOutcome : int {
   kReadGone = -1,    // device removed: further reads will not succeed
   kReadError = -2,   // transient failure: back off and try again
   kReadWoken = -3,   // cancel() was called
+  kReadTimeout = -4, // no report came within the read's time limit
 };
+
+// Time limits of Device::read, in milliseconds; a positive value waits at most that long.
+constexpr int kReadBlock = -1;  // no limit: wait for a report, the removal or cancel()
+constexpr int kReadPoll = 0;    // take a report that is waiting already, never wait
 
 class Device {
  public:
@@ -31,9 +36,11 @@ class Device {
   virtual bool ids(uint16_t& vendorId, uint16_t& productId) = 0;
   // Input report length including the report id byte; 0 when unknown.
   virtual int inputReportLength() = 0;
-  // Blocks until one whole input report (returns its length), kReadGone, kReadError or
-  // kReadWoken. Only one thread reads a device at a time.
-  virtual int read(uint8_t* buffer, int length) = 0;
+  // Waits at most timeoutMs (kReadBlock: no limit, kReadPoll: not at all) for one whole
+  // input report and returns its length, or kReadGone, kReadError, kReadWoken or
+  // kReadTimeout. A read that times out loses nothing: a report arriving later goes to a
+  // later read. Only one thread reads a device at a time.
+  virtual int read(uint8_t* buffer, int length, int timeoutMs) = 0;
   // Wakes a blocked read and makes every later read return kReadWoken. Thread-safe.
   virtual void cancel() = 0;
   // Synchronous feature reports, report id in byte 0, length counting it.

@@ -196,7 +196,9 @@ class WindowsDevice final : public Device {
 
   int inputReportLength() override { return inputLength_; }
 
-  int read(uint8_t* buffer, int length) override { return Read(buffer, length, INFINITE); }
+  int read(uint8_t* buffer, int length, int timeoutMs) override {
+    return Read(buffer, length, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
+  }
 
   void cancel() override {
     cancelled_.store(true);
@@ -244,7 +246,7 @@ class WindowsDevice final : public Device {
     if (gone_) {
       // As on Linux: a removed device waits for cancel() instead of failing at once.
       const DWORD r = ::WaitForSingleObject(cancelEvent_.get(), timeout);
-      return r == WAIT_OBJECT_0 ? kReadWoken : kReadError;
+      return r == WAIT_OBJECT_0 ? kReadWoken : r == WAIT_TIMEOUT ? kReadTimeout : kReadError;
     }
     if (!pending_) {
       const int started = StartRead();
@@ -254,7 +256,9 @@ class WindowsDevice final : public Device {
     HANDLE waits[2] = {cancelEvent_.get(), readEvent_.get()};
     const DWORD r = ::WaitForMultipleObjects(2, waits, FALSE, timeout);
     if (r == WAIT_OBJECT_0) return kReadWoken;
-    if (r != WAIT_OBJECT_0 + 1) return kReadError;  // the read stays pending for the next call
+    // Either way the read stays pending for the next call: nothing is lost.
+    if (r == WAIT_TIMEOUT) return kReadTimeout;
+    if (r != WAIT_OBJECT_0 + 1) return kReadError;
     return Finish(buffer, length);
   }
 

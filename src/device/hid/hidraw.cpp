@@ -109,11 +109,11 @@ class HidrawDevice final : public Device {
 
   int inputReportLength() override { return inputLength_; }
 
-  int read(uint8_t* buffer, int length) override {
+  int read(uint8_t* buffer, int length, int timeoutMs) override {
     if (cancelled_.load()) return kReadWoken;
     // Once the device is gone, wait for cancel() instead of failing again at once, so a
     // caller that simply retries does not spin.
-    int r = PollRead(gone_ ? -1 : fd_, wake_, buffer, length);
+    int r = PollRead(gone_ ? -1 : fd_, wake_, buffer, length, timeoutMs);
     if (r == kReadGone) gone_ = true;
     return r;
   }

@@ -58,9 +58,10 @@ int HidrawNumber(std::string_view name);
 std::string UnitIdentity(std::string_view hidPhys, std::string_view devnode);
 
 // One whole report from fd into buffer, waiting in poll on fd and on wakeFd (readable =
-// woken). Returns the byte count, kReadWoken, kReadGone (hang-up, EIO/ENODEV, or end of
-// file) or kReadError. A negative fd waits for wakeFd alone. Owns neither fd.
-int PollRead(int fd, int wakeFd, uint8_t* buffer, int length);
+// woken) for at most timeoutMs (as Device::read). Returns the byte count, kReadWoken,
+// kReadGone (hang-up, EIO/ENODEV, or end of file), kReadTimeout or kReadError. A negative
+// fd waits for wakeFd alone. Owns neither fd.
+int PollRead(int fd, int wakeFd, uint8_t* buffer, int length, int timeoutMs = kReadBlock);
 
 // The message for a module whose node exists but may not be opened.
 std::string PermissionMessage(const std::string& devnode, uint16_t vendorId, uint16_t productId);

@@ -1,5 +1,6 @@
 // The hidraw backend's parsers and its fd-level reader; nothing here knows about devices.
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -144,15 +145,24 @@ std::string UnitIdentity(std::string_view hidPhys, std::string_view devnode) {
   return std::string(hidPhys.empty() ? devnode : hidPhys);
 }
 
-int PollRead(int fd, int wakeFd, uint8_t* buffer, int length) {
+int PollRead(int fd, int wakeFd, uint8_t* buffer, int length, int timeoutMs) {
   if (!buffer || length <= 0) return kReadError;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      // What is left of the limit: interruptions and empty wake-ups do not extend it.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+      wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
     pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    int r = ::poll(p, 2, -1);
+    int r = ::poll(p, 2, wait);
     if (r < 0) {
       if (errno == EINTR) continue;
       return kReadError;
     }
+    if (r == 0) return kReadTimeout;
     if (p[1].revents) return kReadWoken;
     short ev = p[0].revents;
     if (ev & POLLNVAL) return kReadGone;

@@ -8,7 +8,7 @@
 
 extern "C" {
 
-#define XPOV_VBUS_ABI_VERSION 1
+#define XPOV_VBUS_ABI_VERSION 2
 #define XPOV_VBUS_ENTRY "XPOVSim_VirtualHidBus"
 
 typedef struct XPOVVbusDeviceInfo {
@@ -19,7 +19,7 @@ typedef struct XPOVVbusDeviceInfo {
 } XPOVVbusDeviceInfo;
 
 // Return values of read() besides a byte count; the same numbers as xpov::hid::ReadOutcome.
-enum { XPOV_VBUS_GONE = -1, XPOV_VBUS_ERROR = -2, XPOV_VBUS_WOKEN = -3 };
+enum { XPOV_VBUS_GONE = -1, XPOV_VBUS_ERROR = -2, XPOV_VBUS_WOKEN = -3, XPOV_VBUS_TIMEOUT = -4 };
 
 typedef struct XPOVVbusApi {
   int abi_version;
@@ -31,7 +31,8 @@ typedef struct XPOVVbusApi {
   void (*close)(void* ctx, void* device);
   int (*get_ids)(void* ctx, void* device, uint16_t* vendor_id, uint16_t* product_id);
   int (*input_report_length)(void* ctx, void* device);
-  int (*read)(void* ctx, void* device, uint8_t* buffer, int length);
+  // Waits at most timeout_ms for a report (negative: no limit, 0: only one waiting already).
+  int (*read)(void* ctx, void* device, uint8_t* buffer, int length, int timeout_ms);
   void (*cancel)(void* ctx, void* device);
   int (*send_feature)(void* ctx, void* device, const uint8_t* report, int length);  // 1 ok
   int (*get_feature)(void* ctx, void* device, uint8_t* report, int length);  // bytes or -1

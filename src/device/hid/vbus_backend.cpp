@@ -5,6 +5,10 @@
 namespace xpov::hid {
 namespace {
 
+// The bus answers reads in the interface's own numbers.
+static_assert(int{XPOV_VBUS_GONE} == int{kReadGone} && int{XPOV_VBUS_ERROR} == int{kReadError} &&
+              int{XPOV_VBUS_WOKEN} == int{kReadWoken} && int{XPOV_VBUS_TIMEOUT} == int{kReadTimeout});
+
 std::string Text(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 
 DeviceInfo InfoOf(const XPOVVbusDeviceInfo* info) {
@@ -26,8 +30,8 @@ class VirtualBusDevice : public Device {
     return api_->get_ids(api_->ctx, handle_, &vendorId, &productId) != 0;
   }
   int inputReportLength() override { return api_->input_report_length(api_->ctx, handle_); }
-  int read(uint8_t* buffer, int length) override {
-    return api_->read(api_->ctx, handle_, buffer, length);
+  int read(uint8_t* buffer, int length, int timeoutMs) override {
+    return api_->read(api_->ctx, handle_, buffer, length, timeoutMs);
   }
   void cancel() override { api_->cancel(api_->ctx, handle_); }
   bool sendFeature(const uint8_t* report, int length) override {

@@ -1,0 +1,41 @@
+// Custom targets (custom_target.h) looked up in the running simulator and built into the
+// bindings controls already have. Lookups happen here, at configuration; a name the
+// simulator does not know yet gives an inert binding and a reason, and is looked up again
+// at the next configuration (the plugin reconfigures such units when an aircraft loads).
+// Main thread only.
+#pragma once
+
+#include "bindings/catalogue.h"
+#include "bindings/custom_target.h"
+#include "bindings/sources.h"
+#include "bindings/switch_binding.h"
+
+namespace xpov {
+
+// The function id custom bindings carry: beyond the catalogue, never stored.
+constexpr int kCustomFunction = kFunctionCount;
+
+// A dataref as a custom target names it, found and typed.
+struct CustomDataref {
+  XPLMDataRef ref;
+  DatarefValueType type;
+  int offset;  // the element, 0 for scalars
+};
+
+// Finds name and takes its type (XPLMGetDataRefTypes): int, float and their arrays; an
+// array named without an element means element 0. forWrite: read-only ones are refused.
+// False with the reason in why (kCustomErrorSize bytes).
+bool resolveCustomDataref(const CustomName& name, bool forWrite, CustomDataref* out, char* why);
+
+// Builds b for a push button (control Button) or a two-position switch (Switch) from
+// value. False with the reason in why, b then inert; true also when b was built.
+bool bindCustomSwitch(const char* value, CustomControl control, SwitchBinding* b, char* why);
+
+// Parses value, checks it suits control and finds every name it has in the simulator
+// now, without building anything: what the window asks before it writes a value.
+bool checkCustomValue(const char* value, CustomControl control, char* why);
+
+// One log line: "XPOV: <where>=<value>: <why>".
+void LogCustomTargetProblem(const char* where, const char* value, const char* why);
+
+}  // namespace xpov
