@@ -18,8 +18,7 @@
 #include "settings/store.h"
 #include "xpsim/sim.h"
 #include "decode_steps.h"
-#include "guard_watch.h"
-#include "plugin_state.h"
+#include "plugin_fixture.h"
 
 using namespace xpov;
 
@@ -28,17 +27,8 @@ namespace {
 using xpov::testing::Changes;
 using xpov::testing::Decode;
 
-class Radios : public ::testing::Test {
+class Radios : public xpov::testing::PluginTest {
  protected:
-  xpov::testing::GuardWatch guards_;
-  void SetUp() override {
-    xpsim::Reset();
-    xpov::testing::ResetPluginState();
-  }
-  void TearDown() override {
-    ClearControllers();
-    guards_.Check();
-  }
   static void Write(const std::string& text) {
     std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << text;
   }

@@ -16,21 +16,14 @@
 #include "sdk/xplm.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
-#include "guard_watch.h"
-#include "plugin_state.h"
+#include "plugin_fixture.h"
 
 using namespace xpov;
 
 namespace {
 
-class UnitConfig : public ::testing::Test {
+class UnitConfig : public xpov::testing::PluginTest {
  protected:
-  xpov::testing::GuardWatch guards_;
-  void SetUp() override {
-    xpsim::Reset();
-    xpov::testing::ResetPluginState();
-  }
-  void TearDown() override { guards_.Check(); }
   static void Write(const std::string& text) {
     std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << text;
   }
