@@ -21,6 +21,7 @@
 #include "settings/store.h"
 #include "ui/assign_window.h"
 #include "ui/pages.h"
+#include "ui/popup_look.h"
 #include "ui/popup_button.h"
 #include "xpsim/sim.h"
 
@@ -28,6 +29,10 @@ namespace xpov::testing {
 
 class WindowTest : public BusTest {
  protected:
+  void SetUp() override {
+    BusTest::SetUp();
+    ForgetPopupLook();  // its handles are those of the last test's simulator
+  }
   void TearDown() override {
     CloseAssignWindow();
     BusTest::TearDown();

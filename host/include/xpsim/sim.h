@@ -123,6 +123,10 @@ XPSIM_API std::string RootPath();     // temporary X-Plane root, ends in "/"
 XPSIM_API std::string PluginsPath();  // RootPath() + "Resources/plugins/"
 XPSIM_API std::string SettingsPath(); // PluginsPath() + "XPOV.ini"
 XPSIM_API std::string LogPath();      // RootPath() + "Log.txt"
+// Takes root (RootPath of another process, the test that started this one) as this
+// session's root until the next Reset; it is that process's to remove, and its Log.txt
+// too (this one's lines are in LogText only). This session's own root is removed.
+XPSIM_API void UseRoot(const std::string& root);
 // Keeps the temporary roots on disk (by default each Reset and the end of the process
 // remove them).
 XPSIM_API void KeepRoots(bool keep);
