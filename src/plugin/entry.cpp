@@ -56,7 +56,7 @@ void Start(char* outName, char* outSig, char* outDesc) {
   ForgetPopupLook();
   forgetPowerDatarefs();
   BuildMenu();
-  RegisterAutopilotDatarefs();
+  registerAutopilotDatarefs();
 
   char debug[kSettingValueSize];
   ReadSetting(kSettingsFile, "CONFIG", "Debug", debug, "0");
@@ -97,7 +97,7 @@ XPOV_PLUGIN_ENTRY int XPluginStart(char* outName, char* outSig, char* outDesc) {
     snprintf(outDesc, 256, "%s", "Ovrilo plugin could not start");
   }
   Guarded("XPluginStart", [] {
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     DestroyStatusOverlay();
     LogLine("XPOV: the plugin could not start", false);
   });
@@ -108,7 +108,7 @@ XPOV_PLUGIN_ENTRY void XPluginStop(void) {
   Guarded("XPluginStop", [] {
     ClosePopupMenu();  // no callback of ours may run after stop
     CloseAssignWindow();
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     DestroyStatusOverlay();
     SetStatusSink(nullptr);
     FlushQueuedLog();
@@ -150,7 +150,7 @@ XPOV_PLUGIN_ENTRY void XPluginReceiveMessage(XPLMPluginID from, int message, voi
   Guarded("XPluginReceiveMessage", [] {
     // Nothing held for the aircraft before goes on to this one; units with custom targets
     // look their names up again, as the aircraft may have brought them.
-    ReleaseAllHeldCommands();
+    releaseAllHeldCommands();
     LoadCustomUnits();
     ReapplyAllLeverFunctions();
   });
