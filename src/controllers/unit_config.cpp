@@ -7,6 +7,7 @@
 #include "bindings/catalogue.h"
 #include "bindings/radio_families.h"
 #include "controllers/collections.h"
+#include "settings/profiles.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
 
@@ -37,13 +38,13 @@ int ReadUnitFunction(int unitIndex, int modelCode, char key, char* valueOut,
     snprintf(valueOut, kSettingValueSize, "%s", defaultValue);
     return lookupFunctionId(valueOut);
   }
-  const SettingsFile file(kSettingsFile);
+  const SettingsFile file(LayersInForce());
   return ReadFunction(file.Find(section), key, valueOut, defaultValue);
 }
 
 bool ReadUnitConfiguration(int modelCode, int unitIndex, UnitConfiguration* out) {
   if (FindControllerModel(modelCode) == nullptr) return false;
-  const SettingsFile file(kSettingsFile);
+  const SettingsFile file(LayersInForce());
   return ReadUnitConfiguration(file, modelCode, unitIndex, out);
 }
 
@@ -82,7 +83,7 @@ bool ReadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
 
 void LoadUnitConfiguration(int modelCode, int unitIndex) {
   if (FindController(modelCode, unitIndex) == nullptr) return;
-  const SettingsFile file(kSettingsFile);
+  const SettingsFile file(LayersInForce());
   LoadUnitConfiguration(file, modelCode, unitIndex);
 }
 
@@ -97,11 +98,12 @@ void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
 
 namespace {
 
-enum class Which { All, New, Custom };
+enum class Which { All, New };
 
-// The file is read once for all of them.
+// Each file is read once for all of them.
 void LoadUnits(Which which) {
-  const SettingsFile file(kSettingsFile);
+  const SettingsFile file(LayersInForce());
+  if (which == Which::All) LogProfileInForce(file);
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
   for (int rank = 1; rank <= count; ++rank) {
@@ -111,7 +113,6 @@ void LoadUnits(Which which) {
       for (int unit = 0; unit < n; ++unit) {
         const ModuleController* c = FindController(rows[r].code, unit);
         if (which == Which::New && (c == nullptr || c->configured())) continue;
-        if (which == Which::Custom && (c == nullptr || !c->hasCustomTargets())) continue;
         // A unit whose section cannot be applied stays as it was; the others still load.
         Guarded("loading a unit's settings",
                 [&] { LoadUnitConfiguration(file, rows[r].code, unit); });
@@ -125,7 +126,5 @@ void LoadUnits(Which which) {
 void LoadAllUnits() { LoadUnits(Which::All); }
 
 void LoadNewUnits() { LoadUnits(Which::New); }
-
-void LoadCustomUnits() { LoadUnits(Which::Custom); }
 
 }  // namespace xpov

@@ -12,6 +12,7 @@
 #include "base/numbers.h"
 #include "controllers/model_table.h"
 #include "controllers/unit_config.h"
+#include "settings/profiles.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
 #include "ui/assign_window.h"
@@ -150,20 +151,39 @@ void SetNumber(XPWidgetID widget, const char* format, int value) {
 // The page's name of the file, as its trace lines show it; the same file as "XPOV.ini".
 constexpr const char* kPageSettingsFile = "XPOV.INI";
 
+// In "This aircraft": item 0 of every list, removing the key from the profile.
+constexpr const char* kSameAsAllAircraft = "Same as all aircraft";
+
+// What a row's caption starts with when its value comes from this aircraft's files.
+std::string MarkedCaption(const char* caption, int layer) {
+  if (!AssignWindowState().thisAircraft) return caption;
+  if (layer == kUserProfileLayer) return std::string("* ") + caption;
+  if (layer == kAircraftFileLayer) return std::string("+ ") + caption;
+  return caption;
+}
+
 void FillRow(const PageRow& r, const ControllerModel& model, const SettingsFile::Section& section,
              const std::string& list) {
   AssignRow& row = AssignWindowState().rows[r.row];
+  const bool thisAircraft = AssignWindowState().thisAircraft;
   const UnitKey* key = FindUnitKey(model, r.key);
   // What the unit runs without a stored key, so the page shows what is in effect.
   const char* loadDefault = key ? key->defaultValue : "";
   char value[kSettingValueSize];
-  ReadFunctionKey(section, r.key, value, loadDefault);
-  SetText(row.caption, r.caption);
+  const int layer = ReadFunctionKey(section, r.key, value, loadDefault);
+  SetText(row.caption, MarkedCaption(r.caption, layer).c_str());
   row.key = KeyName(r.key);
-  // An empty value would only bring a non-empty load default back.
-  row.cleared = loadDefault[0] != '\0' ? "NADA" : "";
-  SetText(row.popup, list.c_str());
-  XPSetWidgetProperty(row.popup, kPopupCurrentItem, MatchingItem(list, value));
+  // An empty value would only bring a non-empty load default back; in a profile, the
+  // all-aircraft value.
+  row.cleared = thisAircraft || loadDefault[0] != '\0' ? "NADA" : "";
+  const int item = MatchingItem(list, value);
+  if (!thisAircraft) {
+    SetText(row.popup, list.c_str());
+    XPSetWidgetProperty(row.popup, kPopupCurrentItem, item);
+    return;
+  }
+  SetText(row.popup, (std::string(kSameAsAllAircraft) + ";" + list).c_str());
+  XPSetWidgetProperty(row.popup, kPopupCurrentItem, item + 1);
 }
 
 void SetSliderRange(XPWidgetID slider, int min, int max, int position) {
@@ -178,10 +198,11 @@ void FillSlider(SliderRow& row, const PageSlider& s, const NumberKey& number,
                 const SettingsFile::Section& section) {
   const char* shownDefault = s.absentShownAs ? s.absentShownAs : number.defaultValue;
   char value[kSettingValueSize];
-  section.Read(s.key, value, shownDefault);
+  const int layer = section.Read(s.key, value, shownDefault);
   row.key = s.key;
+  row.name = s.caption;
   row.percent = !number.whole;
-  SetText(row.caption, s.caption);
+  SetText(row.caption, MarkedCaption(s.caption, layer).c_str());
   if (number.whole) {
     const int min = static_cast<int>(number.min), max = static_cast<int>(number.max);
     int gain = ParseLeadingInt(value);
@@ -201,21 +222,26 @@ void FillSlider(SliderRow& row, const PageSlider& s, const NumberKey& number,
   SetSliderRange(row.slider, 0, 100, percent);
 }
 
-// Writes one key of the page's section, then configures the page's unit again from one
-// read. When the write fails the unit keeps what it had, so the page shows that again and
-// says the setting was not saved.
-void StoreAndReload(std::string key, const char* value) {
+// Writes one key of the page's section in the file of the mode shown (XPOV.ini or the
+// aircraft's profile), then configures the page's unit again from one read of the layers
+// (the caller shows the marks that follow). When the write fails the unit keeps what
+// it had, so the page shows that again and says the setting was not saved.
+bool StoreAndReload(std::string key, const char* value) {
   const AssignWindow& w = AssignWindowState();
   const std::string section = w.section;
   const int model = w.pageModel, unit = w.pageUnit;
   std::string why;
-  if (!WriteSetting(kPageSettingsFile, section.c_str(), key.c_str(), value, &why)) {
+  const bool saved =
+      w.thisAircraft ? WriteProfileSetting(section.c_str(), key.c_str(), value, &why)
+                     : WriteSetting(kPageSettingsFile, section.c_str(), key.c_str(), value, &why);
+  if (!saved) {
     FillAssignPage(model, unit);
     ShowNotice("Setting not saved: " + why + ".");
-    return;
+    return false;
   }
-  ShowNotice("");
   if (model != 0 && unit > 0) LoadUnitConfiguration(model, unit - 1);
+  ShowNotice("");
+  return true;
 }
 
 }  // namespace
@@ -248,7 +274,9 @@ void FillAssignPage(int modelCode, int unitNumber) {
   if (modelCode == OVDEV_MODEL_R8) WriteSetting(kPageSettingsFile, section, "Function", "");
   HideAllRows();
   ShowNotice("");
-  const SettingsFile file(kPageSettingsFile);
+  const SettingsFile file(w.thisAircraft ? LayersInForce()
+                                         : std::vector<SettingsLayer>{{kPageSettingsFile,
+                                                                       SettingsFilePath(kPageSettingsFile)}});
   const SettingsFile::Section keys = file.Find(section);
   for (int i = 0; i < page->rowCount; ++i)
     FillRow(page->rows[i], *model, keys, lists[static_cast<int>(page->rows[i].list)]);
@@ -270,7 +298,10 @@ int OnChoicePicked(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_
     // A row not in use and an index outside the list store nothing.
     if (row->key.empty() || !ListItem(Descriptor(widget), item, &value)) return 1;
     if (strcasecmp(value.c_str(), "No Selection") == 0) value = row->cleared;
-    StoreAndReload(row->key, value.c_str());
+    if (w.thisAircraft && item == 0 && value == kSameAsAllAircraft) value.clear();
+    // Removed from the profile, the row shows what is in effect below it.
+    if (StoreAndReload(row->key, value.c_str()) && w.thisAircraft)
+      FillAssignPage(w.pageModel, w.pageUnit);
     return 1;
   });
 }
@@ -298,7 +329,9 @@ int OnSliderMoved(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_t
       SetNumber(row->valueLabel, "%d%%", s);
     else
       SetText(row->valueLabel, stored);
-    StoreAndReload(row->key, stored);
+    // Refilling would move the slider under the mouse: only its mark follows.
+    if (StoreAndReload(row->key, stored) && w.thisAircraft && row->name != nullptr)
+      SetText(row->caption, MarkedCaption(row->name, kUserProfileLayer).c_str());
     return 1;
   });
 }

@@ -123,6 +123,17 @@ XPSIM_API std::string RootPath();     // temporary X-Plane root, ends in "/"
 XPSIM_API std::string PluginsPath();  // RootPath() + "Resources/plugins/"
 XPSIM_API std::string SettingsPath(); // PluginsPath() + "XPOV.ini"
 XPSIM_API std::string LogPath();      // RootPath() + "Log.txt"
+XPSIM_API std::string ProfilePath(const std::string& name);  // PluginsPath() + "XPOV/profiles/<name>.ini"
+
+// ---- The user's aircraft ------------------------------------------------------------------
+// What XPLMGetNthAircraftModel(0, ...) tells: the .acf file's name and full path. The path
+// is taken relative to RootPath() unless absolute; its folder is made. Reset brings the
+// default back: "Aircraft/Laminar Research/Cessna 172SP/Cessna_172SP.acf".
+XPSIM_API void SetUserAircraft(const std::string& acfPath);
+XPSIM_API std::string UserAircraftPath();  // full path
+// As X-Plane loads the user's aircraft: SetUserAircraft, then message 102 with parameter 0
+// to the plugin when it is enabled.
+XPSIM_API void LoadUserAircraft(const std::string& acfPath);
 // Keeps the temporary roots on disk (by default each Reset and the end of the process
 // remove them).
 XPSIM_API void KeepRoots(bool keep);

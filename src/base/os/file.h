@@ -81,4 +81,7 @@ void RemoveLeftoverTemporaries(const std::string& target);
 bool ReplaceFile(const std::string& target, std::string_view contents,
                  const std::function<bool()>& stillAsRead, FileError* error);
 
+// Creates the folder at path (its parent must exist); one that is there already is fine.
+bool MakeFolder(const std::string& path, FileError* error);
+
 }  // namespace xpov::os
