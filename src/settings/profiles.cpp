@@ -87,8 +87,6 @@ std::string ProfilesFolder(size_t depth) {
 }  // namespace
 
 std::string ProfileName(std::string_view acf) {
-  const size_t slash = acf.find_last_of("/\\");
-  if (slash != std::string_view::npos) acf.remove_prefix(slash + 1);
   const size_t dot = acf.rfind('.');
   if (dot != std::string_view::npos && dot > 0) acf = acf.substr(0, dot);
 
