@@ -126,10 +126,13 @@ void SetUserAircraft(const char* acfFileName, const char* acfPath) {
   a.name = ProfileName(a.acfFile);
   const std::string path = acfPath ? acfPath : "";
   const size_t slash = path.find_last_of("/\\");
-  if (slash != std::string::npos) a.ownFile = path.substr(0, slash + 1) + kSettingsFile;
-  if (a.name.empty() && !a.acfFile.empty()) {
-    const std::string line = "XPOV: no profile for aircraft \"" + a.acfFile +
-                             "\" (no file name can be made of it); the all-aircraft set stays in force";
+  if (!a.name.empty() && slash != std::string::npos)
+    a.ownFile = path.substr(0, slash + 1) + kSettingsFile;
+  // Told of an aircraft without a name to make one of (none at all is no aircraft yet).
+  if (a.name.empty() && !path.empty()) {
+    const std::string line = "XPOV: no profile for the aircraft at \"" + path +
+                             "\" (no file name can be made of its name); the all-aircraft set "
+                             "stays in force";
     LogLine(line.c_str(), false);
   }
   gAircraft = std::move(a);
