@@ -96,14 +96,10 @@ void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
   controller->markConfigured();
 }
 
-namespace {
-
-enum class Which { All, New };
-
-// Each file is read once for all of them.
-void LoadUnits(Which which) {
+void LoadAllUnits() {
+  // Each file is read once for all of them.
   const SettingsFile file(LayersInForce());
-  if (which == Which::All) LogProfileInForce(file);
+  LogProfileInForce(file);
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
   for (int rank = 1; rank <= count; ++rank) {
@@ -111,8 +107,6 @@ void LoadUnits(Which which) {
       if (rows[r].loadRank != rank) continue;
       const int n = ControllerCount(rows[r].code);
       for (int unit = 0; unit < n; ++unit) {
-        const ModuleController* c = FindController(rows[r].code, unit);
-        if (which == Which::New && (c == nullptr || c->configured())) continue;
         // A unit whose section cannot be applied stays as it was; the others still load.
         Guarded("loading a unit's settings",
                 [&] { LoadUnitConfiguration(file, rows[r].code, unit); });
@@ -120,11 +114,5 @@ void LoadUnits(Which which) {
     }
   }
 }
-
-}  // namespace
-
-void LoadAllUnits() { LoadUnits(Which::All); }
-
-void LoadNewUnits() { LoadUnits(Which::New); }
 
 }  // namespace xpov

@@ -50,7 +50,5 @@ void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
 // levers last; each file is read once for all, and one log line names the profile in
 // force.
 void LoadAllUnits();
-// The same for the units never configured yet (plugged in while the plugin was disabled).
-void LoadNewUnits();
 
 }  // namespace xpov

@@ -74,8 +74,9 @@ void Enable() {
   XPLMRegisterFlightLoopCallback(HalfSecondCallback, 0.5f, nullptr);
   XPLMRegisterFlightLoopCallback(EveryFrameCallback, -1.0f, nullptr);
   if (s.configurationLoaded) {
-    // Modules plugged in while the plugin was disabled: the first load is long past.
-    LoadNewUnits();
+    // The first load is long past: modules plugged in while the plugin was disabled, and
+    // an aircraft loaded meanwhile (no message reaches a disabled plugin), are taken now.
+    LoadAllUnits();
     RefreshAllControllers();
   }
 }
@@ -149,10 +150,7 @@ XPOV_PLUGIN_ENTRY void XPluginReceiveMessage(XPLMPluginID from, int message, voi
     // may have brought them); before the first load, that load will.
     ReleaseAllHeldCommands();
     ReadUserAircraft();
-    if (Shell().configurationLoaded) {
-      LoadAllUnits();
-      RefreshAllControllers();
-    }
+    if (Shell().configurationLoaded) LoadAllUnits();
     ReapplyAllLeverFunctions();
     AircraftChanged();
   });
