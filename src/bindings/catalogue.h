@@ -92,6 +92,16 @@ FunctionId lookupFunctionId(const char* text);
 // The row's name; "" for ids outside the table.
 const char* functionName(int id);
 
+// For explaining a mistyped name, never for looking one up: the names of the list nearest
+// to text, letter case aside and '-' or ' ' taken as '_', at most one edit (a letter
+// added, dropped, changed, or two swapped) in three letters of the name, and at most three
+// edits. Fills out with up to maxCount of the nearest, ties in list order; the count.
+int nearestNames(const char* text, const char* const* names, int nameCount, const char** out,
+                 int maxCount);
+
+// The same over the catalogue's functions (NADA and the range markers aside).
+int nearestFunctionNames(const char* text, const char** out, int maxCount);
+
 constexpr bool isDisplayFunction(int id) { return id >= ADF1_ACTIVE && id < MAX_AVIONIC; }
 // Switch functions added after the levers (AP_FLCH on) count as switch functions.
 constexpr bool isSwitchFunction(int id) {

@@ -7,6 +7,7 @@
 #include "bindings/catalogue.h"
 #include "bindings/radio_families.h"
 #include "controllers/collections.h"
+#include "controllers/unit_config_check.h"
 #include "settings/profiles.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
@@ -90,6 +91,8 @@ void LoadUnitConfiguration(int modelCode, int unitIndex) {
 void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitIndex) {
   ModuleController* controller = FindController(modelCode, unitIndex);
   if (controller == nullptr) return;
+  // Said before the trace of its reads; a failure to explain never stops the load.
+  Guarded("explaining a unit's settings", [&] { ExplainUnitSection(file, modelCode, unitIndex); });
   UnitConfiguration config;
   if (!ReadUnitConfiguration(file, modelCode, unitIndex, &config)) return;
   controller->Configure(config);
@@ -100,6 +103,8 @@ void LoadAllUnits() {
   // Each file is read once for all of them.
   const SettingsFile file(LayersInForce());
   LogProfileInForce(file);
+  // Sections no unit reads are judged at each whole load; a unit's keys at each load of it.
+  Guarded("explaining the settings", [&] { ExplainSections(file); });
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
   for (int rank = 1; rank <= count; ++rank) {

@@ -124,15 +124,23 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
 
 // How long a writer waits for another writer of the file to finish.
 constexpr int kLockWaitMs = 2000;
-// A file another program changed less than this long ago may still be in the middle of
-// being rewritten in place (a copy over it empties it first): its writer is given the time.
-constexpr int64_t kStillNs = 50'000'000;
+// A file another program changed in place less than this long ago may still be in the
+// middle of being rewritten (a copy over it empties it first): its writer is given the time.
+// Long enough for a copy held up by a busy machine between emptying and writing.
+constexpr int64_t kStillNs = 250'000'000;
 constexpr auto kStillWaitLimit = std::chrono::seconds(1);
+// An empty file is given until it is this old to fill: a copy emptied it and has not
+// written yet, or someone really emptied it, and then a second costs nothing.
+constexpr int64_t kEmptiedNs = 1'000'000'000;
 // Reads again when another program changed the file between read and rename.
 constexpr int kWriteAttempts = 4;
 
 // The file as this process last left it: no other writer since, when it is still so.
 os::FileStamp gOwnStamp;
+// The file as this process last read or left it: a file under another name (device,
+// inode) since then was put there by a rename, whole.
+os::FileStamp gLastSeen;
+std::string gLastSeenPath;
 
 // The last read failure logged of each file, so that one state of a file is logged once.
 std::unordered_map<std::string, std::string> gReportedReadProblems;
@@ -286,19 +294,31 @@ void Trace(const std::string& fileName, int found, const std::string& header, co
   LogLine(line.c_str(), false);
 }
 
+int64_t WallNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // Another program's change of a moment ago may still be under way: wait, a bounded time,
-// until the file's bytes have been still for a while. (A replacement by rename is whole at
-// once, but its bytes are new too.) The file as this process left it needs no wait.
+// until the file's bytes have been still for a while. The file as this process left it
+// needs no wait, nor one another writer replaced by rename (a new file, whole at once).
 void WaitUntilStill(const std::string& path) {
   const auto giveUpAt = std::chrono::steady_clock::now() + kStillWaitLimit;
   for (;;) {
     os::FileStamp now;
     if (!os::StatFile(path, &now, nullptr) || !now.exists || now == gOwnStamp) return;
-    const int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-    const int64_t age = wall - now.modifiedNs;
-    if (age >= kStillNs || std::chrono::steady_clock::now() >= giveUpAt) return;
+    const bool renamedOver = gLastSeen.exists && path == gLastSeenPath &&
+                             (now.device != gLastSeen.device || now.inode != gLastSeen.inode);
+    if (renamedOver) return;
+    const int64_t age = WallNs() - now.modifiedNs;
+    const auto clock = std::chrono::steady_clock::now();
+    if (now.size == 0) {
+      // Bounded on its own: a copy storm may have used up the wait for stillness.
+      if (age >= kEmptiedNs || clock >= giveUpAt + kStillWaitLimit) return;
+    } else if (age >= kStillNs || clock >= giveUpAt) {
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -361,6 +381,15 @@ std::string Write(const char* fileName, const char* section, const char* key, co
       case os::ReadOutcome::kFailed:
         return StepFailure(error);
     }
+    gLastSeen = stamp;
+    gLastSeenPath = path;
+    // Emptied between the wait and the read: a copy over it has not written yet.
+    if (stamp.exists && old.empty() && !(stamp == gOwnStamp) &&
+        WallNs() - stamp.modifiedNs < kEmptiedNs) {
+      if (attempt < kWriteAttempts) continue;
+      // Written over the rest of the file, the pick would lose it.
+      return "another program was rewriting the file";
+    }
     const std::string text = Rewrite(old, section, key, newValue);
     if (stamp.exists && text == old) return {};
     // The user made it read-only: it is not ours to replace.
@@ -368,7 +397,11 @@ std::string Write(const char* fileName, const char* section, const char* key, co
     // The settings file comes into being, or changes, only by the rename: a kill at any
     // point leaves the old file (or none) and at most a temporary that is never read.
     if (os::ReplaceFile(path, text, [&] { return StillAsRead(path, stamp, old); }, &error)) {
-      if (!os::StatFile(path, &gOwnStamp, nullptr)) gOwnStamp = os::FileStamp{};
+      // Another program may have written it in place since the rename: then it is not
+      // as this one left it.
+      if (!os::StatFile(path, &gOwnStamp, nullptr) || gOwnStamp.size != text.size())
+        gOwnStamp = os::FileStamp{};
+      gLastSeen = gOwnStamp;
       return {};
     }
     if (error.step != "checking") return StepFailure(error);
@@ -493,6 +526,46 @@ bool SettingsFile::Section::found() const {
   for (bool f : found_)
     if (f) return true;
   return false;
+}
+
+bool SettingsFile::Section::found(int layer) const {
+  return layer >= 0 && layer < kMaxSettingsLayers && found_[layer];
+}
+
+const std::string& SettingsFile::name(int layer) const {
+  return layers_[layer >= 0 && layer < layerCount_ ? layer : 0].name;
+}
+
+void SettingsFile::ForEachSectionStart(const std::function<void(const SectionStart&)>& f,
+                                       int layer) const {
+  if (layer < 0 || layer >= layerCount_) return;
+  Lines lines(WithoutByteOrderMark(layers_[layer].text));
+  Line line;
+  while (lines.next(&line)) {
+    if (!EndsSection(line.text)) continue;
+    bool header = false;
+    ForEachHeaderName(line.text, kIndexedNameSize, [&](std::string_view name) {
+      header = true;
+      f({name, true});
+    });
+    if (!header) f({TrimBlanks(line.text), false});
+  }
+}
+
+void SettingsFile::Section::ForEachLine(const std::function<void(const SettingLine&)>& f,
+                                        int layer) const {
+  if (!found(layer)) return;
+  xpov::Lines lines(bodies_[layer]);
+  Line line;
+  while (lines.next(&line)) {
+    if (IsComment(line.text) || TrimBlanks(line.text).empty()) continue;
+    const size_t eq = line.text.find('=');
+    if (eq == std::string_view::npos) {
+      f({TrimBlanks(line.text), {}, false});
+    } else {
+      f({TrimBlanks(line.text.substr(0, eq)), TrimBlanks(line.text.substr(eq + 1)), true});
+    }
+  }
 }
 
 int SettingsFile::Section::Read(const char* key, char* valueOut,

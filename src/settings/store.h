@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,22 @@ struct SettingsLayer {
 // Layers a read takes at most: a user's profile, an aircraft's own file, "XPOV.ini".
 constexpr int kMaxSettingsLayers = 3;
 
+// A line of a section as a hand-edited file has it, for explaining mistakes: key is the
+// text in front of the first '=' and value the text behind it, blanks around each dropped;
+// a line without '=' is all key, and separator is false.
+struct SettingLine {
+  std::string_view key;
+  std::string_view value;
+  bool separator;
+};
+
+// A line that ends a section: a header starting name's section (one per name when a line
+// starts several), or one that only looks like a header (header false, name the line).
+struct SectionStart {
+  std::string_view name;
+  bool header;
+};
+
 // One read of the settings file, or of a stack of them: each opened and scanned once, then
 // every key of every section is looked up in memory, by the same line rules as
 // ReadSetting; for each key the first layer that sets it wins. A missing file reads as
@@ -63,7 +80,12 @@ class SettingsFile {
     // when the key is missing; at Debug 1 one trace line per call, naming the file the
     // value came from. Gives the layer it came from, -1 for the default.
     int Read(const char* key, char* valueOut, const char* defaultValue) const;
+    // In any layer, or in that one.
     bool found() const;
+    bool found(int layer) const;
+    // Every line of the layer's copy that is neither blank nor a comment, in file order.
+    // No trace.
+    void ForEachLine(const std::function<void(const SettingLine&)>& f, int layer = 0) const;
 
    private:
     friend class SettingsFile;
@@ -77,6 +99,12 @@ class SettingsFile {
   int layerCount() const { return layerCount_; }
   // Whether layer i is a file that was there and read.
   bool layerRead(int i) const { return i >= 0 && i < layerCount_ && layers_[i].read; }
+
+  // Every line of the layer that ends a section, in file order, later copies of a section
+  // too.
+  void ForEachSectionStart(const std::function<void(const SectionStart&)>& f, int layer = 0) const;
+  // The layer's name, as its trace lines show it.
+  const std::string& name(int layer = 0) const;
 
  private:
   struct Layer {

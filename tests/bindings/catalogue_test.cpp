@@ -144,5 +144,46 @@ TEST(Catalogue, EngineRunsAreEightEnginesThenAll) {
   }
 }
 
+// Suggestions for a mistyped name: close ones only, nearest first, ties in catalogue order.
+TEST(Catalogue, NearestFunctionNames) {
+  struct Case {
+    const char* typed;
+    std::string expected;  // the suggestions, blank-separated
+  };
+  const Case cases[] = {
+      {"landing_lts", "LANDING_LTS"},              // letter case only
+      {"Landing-Lts", "LANDING_LTS"},              // and '-' for '_'
+      {"LANDING_LIGHTS", "LANDING_LTS"},           // three edits in a long name
+      {"LANDNIG_LTS", "LANDING_LTS"},              // two letters swapped: one edit
+      {"XPRD", "XPDR"},
+      {"ENG_9_START", "ENG_1_START ENG_2_START ENG_3_START"},  // ties, at most three
+      {"COM1_ACTIVE", "COM1_ACTIVE"},              // a name is its own nearest
+      {"STROBE", ""},                              // too far from STROBE_LTS
+      {"FOO", ""},
+      {"", ""},
+      {"MAX_AVIONIC", ""},                         // range markers are never suggested
+      {"NADAA", ""},
+      {"AP_LNAV_AP_LNAV_AP_LNAV_AP_LNAV_AP_LNAV_AP_LNAV_AP_LNAV", ""},  // longer than any
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const char* out[3];
+    const int n = nearestFunctionNames(c.typed, out, 3);
+    std::string got;
+    for (int i = 0; i < n; ++i) got += (i ? " " : "") + std::string(out[i]);
+    EXPECT_EQ(got, c.expected);
+  }
+  const char* one[1];
+  EXPECT_EQ(nearestFunctionNames("ENG_9_START", one, 1), 1);
+  EXPECT_STREQ(one[0], "ENG_1_START");
+  EXPECT_EQ(nearestFunctionNames(nullptr, one, 1), 0);
+  // Any list: short names allow one edit.
+  const char* const tokens[] = {"OVB8", "OVS8", "OVR1"};
+  const char* out[3];
+  EXPECT_EQ(nearestNames("OVB9", tokens, 3, out, 3), 1);
+  EXPECT_STREQ(out[0], "OVB8");
+  EXPECT_EQ(nearestNames("OVX9", tokens, 3, out, 3), 0);
+}
+
 }  // namespace
 }  // namespace xpov
