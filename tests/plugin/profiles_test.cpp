@@ -15,6 +15,7 @@
 #include "device/ovdev.h"
 #include "plugin/shell.h"
 #include "sdk/xplm.h"
+#include "settings/profiles.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
@@ -152,6 +153,19 @@ TEST_F(Profiles, TraceLinesNameTheFileOfEachValue) {
   EXPECT_FALSE(Logged("key: Function1, value: BEACON_LTS"));
 }
 
+// A mistake in a profile is explained as one in XPOV.ini is, naming the profile.
+TEST_F(Profiles, AProfilesMistakesAreExplainedUnderItsName) {
+  Put(xpsim::SettingsPath(), Section("BEACON_LTS"));
+  Put(xpsim::ProfilePath(kProfile), Section("LANDNG_LTS") + "[OVB9_1]\n");
+  xpsim::Plug("OV-B8");
+  StartAndLoad();
+  EXPECT_TRUE(Logged("XPOV: XPOV/profiles/Baron_58.ini [OVB8_1] Function1=LANDNG_LTS: no function of that name"))
+      << xpsim::LogText();
+  EXPECT_TRUE(Logged("XPOV: XPOV/profiles/Baron_58.ini [OVB9_1]: not a section XPOV reads"));
+  EXPECT_FALSE(Logged("XPOV: XPOV.ini [OVB8_1]"));
+  EXPECT_EQ(LightOfButtonOne(), "");  // the profile's value counts, and names nothing
+}
+
 // A profile that cannot be used costs one log line; the all-aircraft set stays in force.
 TEST_F(Profiles, AProfileThatCannotBeReadLeavesTheAllAircraftSet) {
   Put(xpsim::SettingsPath(), Section("BEACON_LTS"));
@@ -167,6 +181,25 @@ TEST_F(Profiles, AProfileThatCannotBeReadLeavesTheAllAircraftSet) {
   FlushQueuedLog();
   const std::string log = xpsim::LogText();
   EXPECT_EQ(log.find("profile is left out"), log.rfind("profile is left out"));
+}
+
+// A profile folder that cannot be made: the pick is not saved, said once in the log and to
+// the caller; XPOV.ini and the units stay as they were.
+TEST_F(Profiles, AFolderThatCannotBeMadeSavesNothingAndSaysSo) {
+  Put(xpsim::SettingsPath(), Section("BEACON_LTS"));
+  Put(xpsim::PluginsPath() + "XPOV/profiles", "a file where the folder would be");
+  xpsim::Plug("OV-B8");
+  StartAndLoad();
+  std::string why;
+  EXPECT_FALSE(WriteProfileSetting("OVB8_1", "Function1", "LANDING_LTS", &why));
+  EXPECT_NE(why.find("creating the folder failed"), std::string::npos) << why;
+  FlushQueuedLog();
+  EXPECT_TRUE(Logged("XPOV: settings not saved (" + why + "): " + xpsim::PluginsPath() +
+                     "XPOV/profiles"))
+      << xpsim::LogText();
+  EXPECT_EQ(LightOfButtonOne(), kLights[0]);
+  XPluginReceiveMessage(XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, nullptr);
+  EXPECT_EQ(LightOfButtonOne(), kLights[0]);
 }
 
 TEST_F(Profiles, AnAircraftNameThatMakesNoFileNameLeavesTheAllAircraftSet) {
