@@ -40,22 +40,18 @@ int Counted(F real, const char* path, int flags, va_list args) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
-  static auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
-  va_list args;
-  va_start(args, flags);
-  const int fd = Counted(real, path, flags, args);
-  va_end(args);
-  return fd;
-}
-extern "C" __attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
-  static auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open64"));
-  va_list args;
-  va_start(args, flags);
-  const int fd = Counted(real, path, flags, args);
-  va_end(args);
-  return fd;
-}
+#define XPOV_COUNTED_OPEN(name)                                                     \
+  extern "C" __attribute__((visibility("default"))) int name(const char* path, int flags, ...) { \
+    static auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, #name)); \
+    va_list args;                                                                   \
+    va_start(args, flags);                                                          \
+    const int fd = Counted(real, path, flags, args);                                \
+    va_end(args);                                                                   \
+    return fd;                                                                      \
+  }
+XPOV_COUNTED_OPEN(open)
+XPOV_COUNTED_OPEN(open64)
+#undef XPOV_COUNTED_OPEN
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "bindings/power.h"
 #include "controllers/collections.h"
 #include "device/ovdev.h"
+#include "entry_points.h"
 #include "plugin/shell.h"
 #include "sdk/xplm.h"
 #include "settings/profiles.h"
@@ -20,13 +21,6 @@
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
 
-extern "C" {
-int XPluginStart(char* outName, char* outSig, char* outDesc);
-void XPluginStop(void);
-int XPluginEnable(void);
-void XPluginDisable(void);
-void XPluginReceiveMessage(XPLMPluginID from, int message, void* param);
-}
 
 namespace {
 
