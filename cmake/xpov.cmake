@@ -21,8 +21,8 @@ function(xpov_subsystem name dir)
 endfunction()
 
 # A GoogleTest executable registered with ctest.
-#   xpov_unit_test(NAME test_x SOURCES a.cpp b.cpp DEPS xpov_core xpsim [EACH_TEST])
-# Each test case is a ctest of its own; cross built, one per program unless EACH_TEST.
+#   xpov_unit_test(NAME test_x SOURCES a.cpp b.cpp DEPS xpov_core xpsim)
+# Each test case is a ctest of its own; cross built, one per program.
 if(NOT XPOV_ONLY_PLUGIN)
   if(CMAKE_CROSSCOMPILING AND WIN32)
     # GoogleTest built from Debian's sources with this toolchain (cmake/googletest).
@@ -40,24 +40,19 @@ if(XPOV_SANITIZE MATCHES "address")
 endif()
 
 function(xpov_unit_test)
-  cmake_parse_arguments(T "EACH_TEST" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(CMAKE_CROSSCOMPILING AND NOT T_EACH_TEST)
+  if(CMAKE_CROSSCOMPILING)
     # One Wine process per program: starting one costs far more than most tests do.
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "XPOV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                          LABELS "windows;${T_LABELS}")
     return()
   endif()
-  # Cross built, the list is asked for under Wine when ctest starts, not at build time.
-  set(mode POST_BUILD)
-  if(CMAKE_CROSSCOMPILING)
-    set(mode PRE_TEST)
-  endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${mode}
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "XPOV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(XPOV_TEST_ENVIRONMENT)
     # Set once ctest has read the discovered tests (see the labels below), with the

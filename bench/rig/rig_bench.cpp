@@ -22,8 +22,12 @@
 //
 // Each benchmark runs 300 frames, or XPOV_RIG_FRAMES (for callgrind:
 // valgrind --tool=callgrind --toggle-collect='xpov::RefreshAllControllers()' ...);
-// XPOV_RIG_NO_SYSCALLS=1 skips the counted run.
+// XPOV_RIG_NO_SYSCALLS=1 skips the counted run (Windows has none, nor a thread count).
+// XPOV_RIG_CUSTOM=1 gives every other unit custom targets (commands and datarefs named in
+// the settings) on some of its keys, on datarefs the catalogue units read too.
+#if defined(__linux__)
 #include <dirent.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -50,7 +54,9 @@
 #include "sdk_counting.h"
 #include "sdk_replay.h"
 #include "settings/store.h"
+#if defined(__linux__)
 #include "syscall_counter.h"
+#endif
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
 
@@ -114,12 +120,39 @@ const char* Pick(const char* const (&list)[N], int i) {
 
 int UnitsOf(const RigModel& m, int perModel) { return std::min(perModel, m.slots); }
 
+// Custom targets for a key of odd units, by settings token; the first units keep the
+// catalogue (the strobe and tune frames use them).
+struct CustomKey {
+  const char* token;
+  const char* key;
+  const char* value;
+};
+constexpr CustomKey kCustomKeys[] = {
+    {"OVB8", "Function8", "dref:sim/cockpit/electrical/strobe_lights_on lit>=1"},
+    {"OVB8", "Function7", "cmd:sim/autopilot/level_change led=sim/cockpit/engine/fuel_pump_on[2]"},
+    {"OVS8", "Function8", "dref:sim/cockpit/engine/fuel_pump_on[3] on=1 off=0"},
+    {"OVKB12", "FunctionA", "dref:sim/cockpit/autopilot/heading_mag step=1 min=0 max=359 wrap"},
+    {"OVKB12", "Function1", "dref:sim/cockpit/electrical/nav_lights_on led=sim/cockpit/electrical/beacon_lights_on"},
+    {"OVAPC", "FunctionB", "dref:sim/cockpit/autopilot/heading_mag format=three_digits step=1"},
+    {"OVAPC", "FunctionD", "dref:sim/cockpit/misc/barometer_setting scale=100 decimals=0"},
+    {"OVR1", "Function", "dref:sim/cockpit/radios/com1_freq_hz format=frequency step=5"},
+    {"OVR8", "Function2", "dref:sim/cockpit/radios/nav1_freq_hz format=frequency"},
+    {"OVRDU", "FunctionM", "dref:sim/cockpit/misc/barometer_setting format=pressure step=0.01"},
+    {"OVGTW", "FunctionW", "dref:sim/flightmodel/controls/elv_trim step=0.01 min=-1 max=1"},
+    {"OVTL6", "FunctionA", "dref:sim/flightmodel/engine/ENGN_mixt[0]"},
+};
+
 void WriteRig(int perModel) {
   std::ofstream ini(SettingsFilePath("XPOV.ini"));
+  const bool custom = std::getenv("XPOV_RIG_CUSTOM") != nullptr;
   for (const RigModel& m : kRigModels) {
     const std::string token = m.token;
     for (int u = 0; u < UnitsOf(m, perModel); ++u) {
       ini << "[" << token << "_" << u + 1 << "]\n";
+      // Before the catalogue keys: the first setting of a key counts.
+      if (custom && u % 2 == 1)
+        for (const CustomKey& c : kCustomKeys)
+          if (token == c.token) ini << c.key << "=" << c.value << "\n";
       if (token == "OVB8" || token == "OVS8" || token == "OVKB12") {
         // The first OV-B8's first button is the strobe the event frames press.
         for (int k = 0; k < 8; ++k)
@@ -172,7 +205,7 @@ void WaitWritersIdle() {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-long ReportsReceived() {
+[[maybe_unused]] long ReportsReceived() {
   long n = 0;
   for (const std::string& unit : gRig.names) n += xpsim::ReportCount(unit, xpsim::kAllReports);
   return n;
@@ -180,10 +213,12 @@ long ReportsReceived() {
 
 int ThreadCount() {
   int n = 0;
+#if defined(__linux__)
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
     closedir(d);
   }
+#endif
   return n;
 }
 
@@ -324,6 +359,9 @@ void CountReads(benchmark::State& state, Kind kind, long first) {
 
 // The same frames again on a thread whose system calls are counted.
 void CountSyscalls(benchmark::State& state, Kind kind, long first) {
+#if !defined(__linux__)
+  (void)state, (void)kind, (void)first;
+#else
   if (std::getenv("XPOV_RIG_NO_SYSCALLS")) return;
   constexpr int kFrames = 20;
   SyscallCounts counts;
@@ -347,6 +385,7 @@ void CountSyscalls(benchmark::State& state, Kind kind, long first) {
   state.counters["futex_waits/frame"] = static_cast<double>(counts.futexWaits) / kFrames;
   state.counters["writes/frame"] = static_cast<double>(counts.writes) / kFrames;
   state.counters["reports/frame"] = static_cast<double>(reports) / kFrames;
+#endif
 }
 
 // The floor of a steady pass: its distinct reads replayed alone, per pass.

@@ -315,6 +315,18 @@ void SetHostId(int host) { S().hostId = host; }
 int XPlaneVersion() { return S().xplaneVersion; }
 
 std::string RootPath() { return S().root; }
+void UseRoot(const std::string& root) {
+  Sim& s = S();
+  {
+    // Its Log.txt is the other process's: this one's lines stay in LogText alone.
+    std::lock_guard<std::mutex> lock(LogMutex());
+    LogState& log = Log();
+    if (log.file) std::fclose(log.file);
+    log.file = nullptr;
+  }
+  RemoveRoots();  // this process's own, now unused
+  s.root = root;
+}
 std::string PluginsPath() { return S().root + "Resources/plugins/"; }
 std::string SettingsPath() { return PluginsPath() + "XPOV.ini"; }
 std::string ProfilePath(const std::string& name) { return PluginsPath() + "XPOV/profiles/" + name + ".ini"; }

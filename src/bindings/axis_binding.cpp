@@ -96,6 +96,7 @@ void AxisBinding::bind(int functionId) {
   dataref_ = nullptr;
   propMode_ = nullptr;
   arrayIndex_ = -1;
+  double_ = false;
   if (row == nullptr) return;  // writes nothing, whatever it was bound to before
 
   inverted_ = row->inverted;
@@ -107,6 +108,19 @@ void AxisBinding::bind(int functionId) {
   arrayIndex_ = functionId - row->firstId;
   dataref_ = FindElement(row->path, arrayIndex_, false);
   if (isEngineThrottle_) propMode_ = FindElement(kPropMode, arrayIndex_, true);
+}
+
+void AxisBinding::bindCustom(XPLMDataRef ref, int arrayIndex, bool isDouble, float outMin,
+                             float outMax) {
+  functionId_ = kCustomFunction;
+  outMin_ = outMin;
+  outMax_ = outMax;
+  isEngineThrottle_ = false;
+  inverted_ = false;
+  propMode_ = nullptr;
+  dataref_ = ref;
+  arrayIndex_ = arrayIndex;
+  double_ = isDouble;
 }
 
 void AxisBinding::setThrottleZones(float reversePoint, float betaPoint, float reverserPower) {
@@ -135,6 +149,8 @@ void AxisBinding::apply(uint8_t raw, bool switchBit) {
   if (dataref_ == nullptr) return;  // unbound, or the simulator lacks the variable
   if (isEngineThrottle_) {
     applyThrottle(value, switchBit);
+  } else if (double_) {
+    XPLMSetDatad(dataref_, value);
   } else if (arrayIndex_ < 0) {
     XPLMSetDataf(dataref_, value);
   } else {

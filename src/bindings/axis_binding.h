@@ -27,8 +27,14 @@ class AxisBinding {
   // levers the governor range) and binds the lever to functionId. An id without a lever
   // row (0, the "all engines" ids, anything else) makes the lever write nothing.
   void bind(int functionId);
-  // bind again with the same function: the aircraft changed.
-  void rebind() { bind(functionId_); }
+  // A custom target: writes ref (element arrayIndex of a float array, or -1 for a scalar;
+  // a double when isDouble) from outMin to outMax, uninverted, with no zones.
+  void bindCustom(XPLMDataRef ref, int arrayIndex, bool isDouble, float outMin, float outMax);
+  // bind again with the same function: the aircraft changed. A custom target stays as it
+  // is: its unit is configured again for the new aircraft.
+  void rebind() {
+    if (functionId_ != kCustomFunction) bind(functionId_);
+  }
 
   // Lever values (0 to 1, after inversion) below which reverse and beta are commanded
   // (-1.0 turns a zone off), and the share of full reverse the switch gives.
@@ -70,6 +76,7 @@ class AxisBinding {
   int arrayIndex_ = -1;
   XPLMDataRef dataref_ = nullptr;
   XPLMDataRef propMode_ = nullptr;  // engine throttles only
+  bool double_ = false;              // custom targets: dataref_ is a double
   uint8_t rawMax_ = 128;
   uint8_t rawMin_ = 112;
   uint8_t lastRaw_ = 55;

@@ -73,6 +73,8 @@ enum FunctionId : int { XPOV_FUNCTION_ROWS(XPOV_FUNCTION_ENUM_ROW, XPOV_FUNCTION
 #undef XPOV_FUNCTION_ENUM_ROW
 
 constexpr int kFunctionCount = WATER_RUDDER + 1;
+// The function id custom targets carry: beyond the catalogue, never stored.
+constexpr int kCustomFunction = kFunctionCount;
 static_assert(kFunctionCount == 222 && MAX_AVIONIC == 39 && MAX_SUBSYSTEM == 183 &&
               ENG_ALL_PROP_PITCH == 211);
 

@@ -49,14 +49,71 @@ bool bindCommandSwitch(const CustomTarget& t, CustomControl control, SwitchBindi
 }
 
 bool bindDatarefSwitch(const CustomTarget& t, SwitchBinding* b, char* why) {
-  if (t.led.given()) return fail(why, "takes no led=: it lights itself", t.target.text);
   CustomDataref d{};
   if (!resolveCustomDataref(t.target, true, &d, why)) return false;
-  b->bindDataref(kCustomFunction, t.hasOff ? t.off : 0.0f, t.hasOn ? t.on : 1.0f, 0.0f,
-                 t.target.text, d.type, d.offset, 1);
+  const float off = t.hasOff ? t.off : 0.0f;
+  const float on = t.hasOn ? t.on : 1.0f;
+  if (!t.led.given()) {
+    b->bindDataref(kCustomFunction, off, on, 0.0f, t.target.text, d.type, d.offset, 1);
+  } else {
+    // The LED reads led=, lit while above 0 unless lit= says otherwise; presses write the
+    // target.
+    CustomDataref led{};
+    if (!resolveCustomDataref(t.led, false, &led, why)) return false;
+    const bool above = t.lit != CustomLit::Equal;
+    b->bindDataref(kCustomFunction, 0.0f, t.lit == CustomLit::Default ? 0.0f : t.litValue,
+                   above ? 1.0f : 0.0f, t.led.text, led.type, led.offset, 1);
+    b->writeTo(off, on, t.target.text, d.type, d.offset);
+  }
   if (t.lit == CustomLit::Equal) b->firstCondition().testAgainst(t.litValue, false);
   if (t.lit == CustomLit::AtLeast) litAtLeast(b->firstCondition(), t.litValue);
   if (t.lit != CustomLit::Default) b->refreshState();
+  return true;
+}
+
+constexpr DisplayFormat kFormats[] = {
+    DisplayFormat::Integer,   DisplayFormat::ThreeDigits, DisplayFormat::FourDigits,
+    DisplayFormat::FiveDigits, DisplayFormat::Frequency,  DisplayFormat::Tenths,
+    DisplayFormat::Pressure,
+};
+
+// What a radio's label shows for a dataref: the last word of its name, upper case, cut
+// to four characters.
+void labelOf(const char* name, char* label) {
+  const char* word = std::strrchr(name, '/');
+  word = word != nullptr ? word + 1 : name;
+  int n = 0;
+  for (; n < 4 && word[n] != '\0'; ++n)
+    label[n] = word[n] >= 'a' && word[n] <= 'z' ? static_cast<char>(word[n] - 'a' + 'A') : word[n];
+  for (; n < 4; ++n) label[n] = ' ';
+  label[4] = '\0';
+}
+
+bool bindKnob(const CustomTarget& t, DisplayValue* v, char* why) {
+  CustomSteps steps;
+  if (t.kind == CustomKind::Command) {
+    steps.up = findCommand(t.target, why);
+    steps.down = steps.up != nullptr ? findCommand(t.second, why) : nullptr;
+    if (steps.down == nullptr) return false;
+    v->bindCustom("    ", DisplayFormat::Hidden, steps, nullptr, DatarefValueType::Int, 0);
+    return true;
+  }
+  CustomDataref d{};
+  if (!resolveCustomDataref(t.target, t.hasStep, &d, why)) return false;
+  steps.step = t.hasStep ? t.step : 0.0f;
+  steps.min = t.min;
+  steps.max = t.max;
+  steps.hasMin = t.hasMin;
+  steps.hasMax = t.hasMax;
+  steps.wrap = t.wrap;
+  steps.scaled = t.hasScale || t.hasDecimals;
+  steps.scale = t.scale;
+  steps.decimals = t.hasDecimals ? t.decimals : 0;
+  DisplayFormat format = steps.scaled ? DisplayFormat::Integer : DisplayFormat::Hidden;
+  if (t.format != CustomFormat::None) format = kFormats[static_cast<int>(t.format)];
+  char label[5];
+  labelOf(t.target.text, label);
+  v->bindCustom(label, format, steps, d.ref, d.type, d.offset);
   return true;
 }
 
@@ -85,6 +142,8 @@ bool resolveCustomDataref(const CustomName& name, bool forWrite, CustomDataref* 
     size = XPLMGetDatavi(ref, nullptr, 0, 0);
   } else if (name.index < 0 && (types & xplmType_Float) != 0) {
     out->type = DatarefValueType::Float;  // float and double: read as float
+  } else if (name.index < 0 && (types & xplmType_Double) != 0) {
+    out->type = DatarefValueType::Double;
   } else {
     return fail(why, name.index < 0 ? "is not a number dataref" : "is not an array",
                 name.text);
@@ -103,6 +162,28 @@ bool bindCustomSwitch(const char* value, CustomControl control, SwitchBinding* b
   return bound;
 }
 
+bool bindCustomKnob(const char* value, CustomControl control, DisplayValue* v, char* why) {
+  CustomTarget t;
+  return parseFor(value, control, &t, why) && bindKnob(t, v, why);
+}
+
+bool bindCustomLever(const char* value, AxisBinding* lever, char* why) {
+  CustomTarget t;
+  CustomDataref d{};
+  const bool bound = parseFor(value, CustomControl::Lever, &t, why) &&
+                     resolveCustomDataref(t.target, true, &d, why) &&
+                     (d.type == DatarefValueType::Float || d.type == DatarefValueType::FloatArray ||
+                      d.type == DatarefValueType::Double || fail(why, "is not a float dataref", t.target.text));
+  if (!bound) {
+    lever->bind(NADA);
+    return false;
+  }
+  lever->bindCustom(d.ref, d.type == DatarefValueType::FloatArray ? d.offset : -1,
+                    d.type == DatarefValueType::Double, t.hasMin ? t.min : 0.0f,
+                    t.hasMax ? t.max : 1.0f);
+  return true;
+}
+
 bool checkCustomValue(const char* value, CustomControl control, char* why) {
   CustomTarget t;
   if (!parseFor(value, control, &t, why)) return false;
@@ -111,8 +192,11 @@ bool checkCustomValue(const char* value, CustomControl control, char* why) {
     if (t.second.given() && findCommand(t.second, why) == nullptr) return false;
   } else {
     CustomDataref d{};
-    const bool written = control != CustomControl::Display;
-    if (!resolveCustomDataref(t.target, written, &d, why)) return false;
+    const bool shown = control == CustomControl::Display || control == CustomControl::KnobDisplay;
+    if (!resolveCustomDataref(t.target, !shown || t.hasStep, &d, why)) return false;
+    if (control == CustomControl::Lever && d.type != DatarefValueType::Float &&
+        d.type != DatarefValueType::FloatArray && d.type != DatarefValueType::Double)
+      return fail(why, "is not a float dataref", t.target.text);
   }
   CustomDataref led{};
   return !t.led.given() || resolveCustomDataref(t.led, false, &led, why);

@@ -5,15 +5,14 @@
 // Main thread only.
 #pragma once
 
+#include "bindings/axis_binding.h"
 #include "bindings/catalogue.h"
 #include "bindings/custom_target.h"
+#include "bindings/display_value.h"
 #include "bindings/sources.h"
 #include "bindings/switch_binding.h"
 
 namespace xpov {
-
-// The function id custom bindings carry: beyond the catalogue, never stored.
-constexpr int kCustomFunction = kFunctionCount;
 
 // A dataref as a custom target names it, found and typed.
 struct CustomDataref {
@@ -22,14 +21,23 @@ struct CustomDataref {
   int offset;  // the element, 0 for scalars
 };
 
-// Finds name and takes its type (XPLMGetDataRefTypes): int, float and their arrays; an
-// array named without an element means element 0. forWrite: read-only ones are refused.
+// Finds name and takes its type (XPLMGetDataRefTypes): int, float, double and the arrays;
+// an array named without an element means element 0. forWrite: read-only ones are refused.
 // False with the reason in why (kCustomErrorSize bytes).
 bool resolveCustomDataref(const CustomName& name, bool forWrite, CustomDataref* out, char* why);
 
 // Builds b for a push button (control Button) or a two-position switch (Switch) from
 // value. False with the reason in why, b then inert; true also when b was built.
 bool bindCustomSwitch(const char* value, CustomControl control, SwitchBinding* b, char* why);
+
+// Builds v for a knob (control Knob) or a knob with its display (KnobDisplay) from value:
+// v shows the dataref and steps it, or runs the commands, per detent. False with the
+// reason in why, v then left as it was (the caller unbinds the knob).
+bool bindCustomKnob(const char* value, CustomControl control, DisplayValue* v, char* why);
+
+// Builds a lever writing a float (or double) dataref over the value's range. False with
+// the reason in why, the lever then writing nothing.
+bool bindCustomLever(const char* value, AxisBinding* lever, char* why);
 
 // Parses value, checks it suits control and finds every name it has in the simulator
 // now, without building anything: what the window asks before it writes a value.

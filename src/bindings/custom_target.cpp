@@ -276,6 +276,12 @@ bool checkCustomTarget(const CustomTarget& t, CustomControl control, char* error
       if (ledOptions || switchValues || knobOptions || t.hasMin || t.hasMax)
         return fail(error, "a display takes only format, scale and decimals");
       return displayOptions || fail(error, "a display needs format= or scale=");
+    case CustomControl::KnobDisplay:
+      if (!command && !displayOptions && !t.hasStep)
+        return fail(error, "a display needs format= or scale=, a knob step=");
+      if (command || !displayOptions) return checkCustomTarget(t, CustomControl::Knob, error);
+      if (ledOptions || switchValues) return fail(error, "displays have no LED and no on/off");
+      return true;
     case CustomControl::Lever:
       if (command) return fail(error, "a lever writes a dref:, not a command");
       if (ledOptions || switchValues || knobOptions || displayOptions)

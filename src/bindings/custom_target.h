@@ -8,7 +8,8 @@
 //   dref:<dataref>[<i>][ on=<n>][ off=<n>]   button: toggles between off (0) and on (1);
 //                                            switch: one value per position
 //   dref:<dataref>[<i>] step=<n>[ min=<n> max=<n>][ wrap]   knob or wheel
-//   dref:<dataref>[<i>] format=<name> | scale=<n>[ decimals=<d>]   display
+//   dref:<dataref>[<i>] format=<name> | scale=<n>[ decimals=<d>]   display; under a
+//                                            knob also step= (min= max= wrap)
 //   dref:<dataref>[<i>][ min=<n>][ max=<n>]  lever: the output range (default 0 to 1)
 //   led=<dataref>[<i>], lit=<n> or lit>=<n>  a button's or switch's LED: lit while the
 //                                            dataref (by default the written one, or the
@@ -35,8 +36,10 @@ constexpr int kCustomMaxIndex = 9999;
 
 enum class CustomKind : uint8_t { Command, Dataref };
 
-// The control a target is checked for.
-enum class CustomControl : uint8_t { Button, Switch, Knob, Display, Lever };
+// The control a target is checked for. KnobDisplay: a knob with the display it tunes
+// (radios, OV-APC): a dref: shown (format= or scale=) and, with step=, stepped by the
+// knob; or what a knob takes, showing nothing.
+enum class CustomControl : uint8_t { Button, Switch, Knob, Display, Lever, KnobDisplay };
 
 // A command or dataref name, with the array element for datarefs (-1: none given).
 struct CustomName {

@@ -154,6 +154,13 @@ bool formatDisplayText(DisplayFormat format, double v, bool isMach, int level, c
   return true;
 }
 
+void formatScaledText(double v, float scale, int decimals, char* out, size_t size) {
+  if (out == nullptr || size == 0) return;
+  out[0] = ' ';
+  if (size > 1) FormatFixed(v * scale, 0, decimals, out + 1, size - 1);
+  else out[0] = '\0';
+}
+
 bool parseDisplayText(DisplayFormat format, const char* text, double* value) {
   if (text == nullptr || value == nullptr) return false;
   switch (format) {

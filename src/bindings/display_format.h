@@ -29,6 +29,10 @@ enum class DisplayFormat : int {
 bool formatDisplayText(DisplayFormat format, double v, bool isMach, int level, char* out,
                        size_t size);
 
+// " %.<decimals>f" of v * scale, the text of a custom display without a format; cut to
+// fit size like formatDisplayText.
+void formatScaledText(double v, float scale, int decimals, char* out, size_t size);
+
 // The value a text stands for under format, as commit writes it. Leading blanks are
 // skipped and the number ends at the first character that is not part of it; numbers too
 // large for an int saturate. Returns false for kinds that write no value (Hidden,

@@ -140,10 +140,26 @@ DisplayValue& DisplayValue::bind(const char* label, DisplayFormat format, int fu
   snprintf(label_, sizeof label_, "%s", label ? label : "");
   format_ = format;
   functionId_ = static_cast<FunctionId>(functionId);
+  custom_ = CustomSteps{};
   textChanged();
   XPLMDataRef ref = (datarefPath && *datarefPath) ? XPLMFindDataRef(datarefPath) : nullptr;
   isFloat_ = ref != nullptr && (XPLMGetDataRefTypes(ref) & xplmType_Float) != 0;
   source_.bind(ref, isFloat_ ? DatarefValueType::Float : DatarefValueType::Int, 0, 1);
+  textCurrent_ = false;
+  refresh();
+  return *this;
+}
+
+DisplayValue& DisplayValue::bindCustom(const char* label, DisplayFormat format,
+                                       const CustomSteps& steps, XPLMDataRef ref,
+                                       DatarefValueType type, int offset) {
+  snprintf(label_, sizeof label_, "%s", label ? label : "");
+  format_ = format;
+  functionId_ = static_cast<FunctionId>(kCustomFunction);
+  custom_ = steps;
+  textChanged();
+  isFloat_ = type != DatarefValueType::Int && type != DatarefValueType::IntArray;
+  source_.bind(ref, type, offset, 1);
   textCurrent_ = false;
   refresh();
   return *this;
@@ -154,10 +170,18 @@ double DisplayValue::read() const { return source_.read(); }
 void DisplayValue::write(double value) const {
   XPLMDataRef ref = source_.dataref();
   if (ref == nullptr) return;
-  if (isFloat_) {
-    XPLMSetDataf(ref, std::isnan(value) ? 0.0f : SaturateToFloat(value));
-  } else {
-    XPLMSetDatai(ref, SaturateToInt(value));
+  const float f = std::isnan(value) ? 0.0f : SaturateToFloat(value);
+  int i = SaturateToInt(value);
+  switch (source_.type()) {
+    case DatarefValueType::Int: XPLMSetDatai(ref, i); break;
+    case DatarefValueType::Float: XPLMSetDataf(ref, f); break;
+    case DatarefValueType::Double: XPLMSetDatad(ref, std::isnan(value) ? 0.0 : value); break;
+    case DatarefValueType::IntArray: XPLMSetDatavi(ref, &i, source_.offset(), 1); break;
+    case DatarefValueType::FloatArray: {
+      float element = f;
+      XPLMSetDatavf(ref, &element, source_.offset(), 1);
+      break;
+    }
   }
   InvalidateSources();
 }
@@ -178,7 +202,10 @@ void DisplayValue::refresh() {
   if (textCurrent_ && memcmp(&v, &shownValue_, sizeof v) == 0 && mach == shownMach_ &&
       gBrightnessLevel == shownLevel_)
     return;
-  formatDisplayText(format_, v, mach, gBrightnessLevel, text_, sizeof text_);
+  if (custom_.scaled)
+    formatScaledText(v, custom_.scale, custom_.decimals, text_, sizeof text_);
+  else
+    formatDisplayText(format_, v, mach, gBrightnessLevel, text_, sizeof text_);
   textChanged();
   textCurrent_ = true;
   shownValue_ = v;

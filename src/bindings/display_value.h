@@ -15,6 +15,20 @@
 
 namespace xpov {
 
+// What a custom target (custom_binding.h) gives a display value beyond a catalogue row:
+// how its number is shown when no display format names it, and what a knob detent does.
+struct CustomSteps {
+  XPLMCommandRef up = nullptr;    // run once per detent one way; down the other way
+  XPLMCommandRef down = nullptr;
+  float step = 0.0f;              // added per detent; 0: turning writes nothing
+  float min = 0.0f, max = 0.0f;
+  bool hasMin = false, hasMax = false;
+  bool wrap = false;              // past max goes on from min, and back
+  bool scaled = false;            // shown as value * scale with decimals
+  float scale = 1.0f;
+  int decimals = 0;
+};
+
 class DisplayValue {
  public:
   DisplayValue() = default;
@@ -26,12 +40,18 @@ class DisplayValue {
   DisplayValue& bind(const char* label, DisplayFormat format, int functionId,
                      const char* datarefPath);
 
+  // A custom target: function kCustomFunction, the variable (null for none) shown with
+  // format (Hidden to show nothing) or as steps says, and stepped or run by tune.
+  DisplayValue& bindCustom(const char* label, DisplayFormat format, const CustomSteps& steps,
+                           XPLMDataRef ref, DatarefValueType type, int offset);
+
   // Re-reads the variable and rewrites the text.
   void refresh();
   // Converts the text back and writes the variable (nothing without a dataref).
   void commit();
   // Knob steps: changes the variable the way the function's panel knob would, writes it
-  // and refreshes. Defined with the tuning table.
+  // and refreshes. Defined with the tuning table. A custom target takes every detent of
+  // either knob as one step (or one run of its command).
   void tune(int16_t coarseSteps, int16_t fineSteps);
 
   FunctionId functionId() const { return functionId_; }
@@ -49,8 +69,9 @@ class DisplayValue {
 
   // The variable as refresh reads it: 0 without a dataref.
   double read() const;
-  // Writes a value by the dataref's type: float as is, int truncated toward zero and
-  // saturated; NaN as 0. Nothing without a dataref.
+  // Writes a value by the dataref's type (the element of an array): float and double as
+  // they are, int truncated toward zero and saturated; NaN as 0. Nothing without a
+  // dataref.
   void write(double value) const;
 
   // AP_SPEED_ADJ only: holds while the autopilot speed is a Mach number. The binder sets
@@ -59,10 +80,12 @@ class DisplayValue {
 
  private:
   friend void swapDisplayValues(DisplayValue& a, DisplayValue& b);
+  void tuneCustom(int detents);
   static uint64_t NewTextVersion();
   void textChanged() { textVersion_ = NewTextVersion(); }
 
   SourceLink source_;
+  CustomSteps custom_;
   FunctionId functionId_ = NADA;
   DisplayFormat format_ = DisplayFormat::Hidden;
   bool isFloat_ = false;

@@ -92,7 +92,8 @@ double Fetch(XPLMDataRef ref, DatarefValueType type, int offset, int count, int 
     const Published& p = gPublished[published];
     // As the simulator answers a type the dataref does not have: 0. None is an array.
     if (type == DatarefValueType::Int) return p.readInt ? p.readInt(p.refcon) : 0;
-    if (type == DatarefValueType::Float) return p.readFloat ? p.readFloat(p.refcon) : 0.0f;
+    if (type == DatarefValueType::Float || type == DatarefValueType::Double)
+      return p.readFloat ? p.readFloat(p.refcon) : 0.0f;
     if (ints) std::fill(ints, ints + count, 0);
     if (floats) std::fill(floats, floats + count, 0.0f);
     return 0.0;
@@ -102,6 +103,8 @@ double Fetch(XPLMDataRef ref, DatarefValueType type, int offset, int count, int 
       return XPLMGetDatai(ref);
     case DatarefValueType::Float:
       return XPLMGetDataf(ref);
+    case DatarefValueType::Double:
+      return XPLMGetDatad(ref);
     case DatarefValueType::IntArray: {
       const int n = std::clamp(XPLMGetDatavi(ref, ints, offset, count), 0, count);
       std::fill(ints + n, ints + count, 0);

@@ -13,7 +13,8 @@
 
 namespace xpov {
 
-enum class DatarefValueType : int { Int = 0, Float = 1, IntArray = 2, FloatArray = 3 };
+// Double: a dataref that has no float reading (some plugins publish only doubles).
+enum class DatarefValueType : int { Int = 0, Float = 1, IntArray = 2, FloatArray = 3, Double = 4 };
 
 // Longest array slice a holder addresses: per-engine arrays hold 8 (XP11) or 16 (XP12).
 constexpr int kMaxSliceCount = 16;

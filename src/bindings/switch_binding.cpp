@@ -117,6 +117,9 @@ void DatarefCondition::apply() {
     case DatarefValueType::Float:
       XPLMSetDataf(ref, value);
       break;
+    case DatarefValueType::Double:
+      XPLMSetDatad(ref, value);
+      break;
     case DatarefValueType::IntArray: {
       int ints[kMaxSliceCount];
       std::fill(ints, ints + count, SaturateToInt(value));
@@ -151,6 +154,7 @@ void SwitchBinding::start(int functionId, SwitchBindingKind kind) {
   // Nothing of an earlier assignment survives.
   useCommands_ = false;
   paired_ = false;
+  writesSecond_ = false;
   conditionCount_ = 0;
   named_[0] = named_[1] = nullptr;
   switchUse_ = SwitchCommandUse::Once;
@@ -241,6 +245,12 @@ void SwitchBinding::readStateFrom(float onValue, float offValue, float compareMo
   refreshState();
 }
 
+void SwitchBinding::writeTo(float offValue, float onValue, const char* datarefPath,
+                            DatarefValueType valueType, int offset) {
+  conditions_[1].bind(onValue, offValue, 0.0f, datarefPath, valueType, offset, 1);
+  writesSecond_ = true;
+}
+
 void SwitchBinding::refreshOther() {
   if (functionId_ == 0) return;
   if (kind_ == SwitchBindingKind::RadioSelect) {
@@ -297,7 +307,10 @@ void SwitchBinding::act(SwitchAction action) {
     case SwitchAction::Toggle:
       // From what the simulator holds at the press: the last refresh may be up to half a
       // second old, and toggling that would write again what was just set elsewhere.
-      if (readsConditions_) refreshState();
+      if (writesSecond_)
+        state_ = conditions_[1].test();
+      else if (readsConditions_)
+        refreshState();
       state_ = 1 - state_;
       break;
     case SwitchAction::Release:
@@ -323,6 +336,10 @@ void SwitchBinding::act(SwitchAction action) {
     }
     // What the simulator does with a key or command may change any variable.
     InvalidateSources();
+  } else if (kind_ == SwitchBindingKind::DatarefSet && writesSecond_) {
+    conditions_[1].state = state_;
+    conditions_[1].apply();
+    refreshState();  // the LED's variable may follow what was written
   } else if (kind_ == SwitchBindingKind::DatarefSet) {
     for (int i = 0; i < conditionCount_; ++i) {
       conditions_[i].state = state_;

@@ -125,6 +125,11 @@ class SwitchBinding {
   void readStateFrom(float onValue, float offValue, float compareMode, const char* datarefPath,
                      DatarefValueType valueType, int offset = 0, int count = 1);
 
+  // For a dataref binding whose LED shows another variable: its condition stays what the
+  // LED reads, and act writes this one instead, a toggle going from what it holds.
+  void writeTo(float offValue, float onValue, const char* datarefPath,
+               DatarefValueType valueType, int offset);
+
   // Brings the state in line with the simulator (or the radio unit).
   void refreshState() {
     // The every-pass case, kept inline: lit while every condition holds.
@@ -203,6 +208,7 @@ class SwitchBinding {
   int radioUnit_ = -1;
   bool useCommands_ = false;
   bool paired_ = false;
+  bool writesSecond_ = false;  // DatarefSet: conditions_[1] is written, [0] only read
   bool heldDown_ = false;      // this binding has its command pressed
   unsigned heldEpoch_ = 0;     // ReleaseAllHeldCommands generation of that press
   int keys_[2] = {};

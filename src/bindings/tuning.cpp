@@ -62,7 +62,34 @@ bool hasCoarseGroup(int functionId) {
 
 }  // namespace
 
+void DisplayValue::tuneCustom(int detents) {
+  const CustomSteps& k = custom_;
+  if (k.up != nullptr) {
+    XPLMCommandRef command = detents > 0 ? k.up : k.down;
+    for (int n = detents < 0 ? -detents : detents; n > 0; --n) XPLMCommandOnce(command);
+    if (detents != 0) InvalidateSources();
+  } else if (k.step != 0.0f && detents != 0) {
+    double v = source_.read();
+    if (std::isnan(v)) v = k.hasMin ? k.min : 0.0;
+    v += static_cast<double>(detents) * k.step;
+    if (k.wrap) {
+      // One step past max is min again: min=0 max=359 step=1 turns 359 into 0.
+      const double span = static_cast<double>(k.max) - k.min + std::fabs(k.step);
+      v = k.min + std::fmod(v - k.min, span);
+      if (v < k.min) v += span;
+    }
+    if (k.hasMin && v < k.min) v = k.min;
+    if (k.hasMax && v > k.max) v = k.max;
+    write(v);
+  }
+  refresh();
+}
+
 void DisplayValue::tune(int16_t coarseSteps, int16_t fineSteps) {
+  if (functionId_ == kCustomFunction) {
+    tuneCustom(coarseSteps + fineSteps);
+    return;
+  }
   const int64_t c = coarseSteps;
   const int64_t f = fineSteps;
   double v = read();

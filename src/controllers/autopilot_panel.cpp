@@ -6,6 +6,7 @@
 
 #include "bindings/autopilot_datarefs.h"
 #include "bindings/binding_factory.h"
+#include "bindings/custom_binding.h"
 #include "controllers/collections.h"
 #include "controllers/panels.h"
 #include "controllers/unit_config.h"
@@ -188,6 +189,18 @@ void OVAPCController::AssignFunction(char key, int functionId, int targetUnit,
     DisplayValue* value = nullptr;
     bindFunction(functionId, &value, nullptr, targetUnit, targetModel);
     knobs_[key - 'A'] = value;
+  }
+}
+
+void OVAPCController::AssignCustom(char key, const char* value, const char* where) {
+  if (key >= '1' && key <= '9') {
+    BindCustomSwitch(bindings_[key - '1'],
+                     key == '9' ? CustomControl::Switch : CustomControl::Button, value, where);
+  } else if (key >= 'A' && key <= 'E') {
+    knobs_[key - 'A'] =
+        BindCustomKnob(customKnobs_[key - 'A'], CustomControl::KnobDisplay, value, where);
+  } else {
+    ModuleController::AssignCustom(key, value, where);
   }
 }
 

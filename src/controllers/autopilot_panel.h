@@ -42,6 +42,10 @@ class OVAPCController : public ModuleController {
   void HandleControl(int control, int value) override;
   void Update() override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
+  void AssignCustom(char key, const char* value, const char* where) override;
+  void ReleaseHeldCommands() override {
+    for (SwitchBinding& b : bindings_) b.releaseHeldCommand();
+  }
 
   const SwitchBinding& binding(int i) const { return bindings_[i]; }
   const DisplayValue* knob(int k) const { return knobs_[k]; }
@@ -57,6 +61,7 @@ class OVAPCController : public ModuleController {
 
   SwitchBinding bindings_[kButtons + 1];
   DisplayValue* knobs_[kKnobs] = {};
+  CustomDisplays<kKnobs> customKnobs_;  // what knobs_ points at for custom targets
   // The display value text last sent to each display, before its cut; empty after Blank.
   char shownTexts_[kKnobs][kDisplayTextSize] = {};
   // The textVersion each shown text was compared with or made from; 0 after Blank.

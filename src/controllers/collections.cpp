@@ -53,9 +53,11 @@ bool Grow(int modelCode, Collection& c, int count) {
 
 namespace collections_detail {
 uint32_t gArrivalsSeen = 0;
+uint32_t gRemovalsSeen = 0;
 }  // namespace collections_detail
 
 using collections_detail::gArrivalsSeen;
+using collections_detail::gRemovalsSeen;
 
 int ControllerCount(int modelCode) {
   Collection* c = CollectionOf(modelCode);
@@ -92,6 +94,8 @@ void BuildControllers() {
   // What was placed before now is counted below; only later arrivals are news.
   ForEachControllerModel([](const ControllerModel& row) { OVDev_TakeNewUnits(row.code); });
   gArrivalsSeen = OVDev_UnitArrivals();
+  ForEachControllerModel([](const ControllerModel& row) { OVDev_TakeGoneUnits(row.code); });
+  gRemovalsSeen = OVDev_UnitRemovals();
   ForEachControllerModel(
       [](const ControllerModel& row) { ResizeControllers(row.code, OVDev_UnitSlots(row.code)); });
   // Events of the previous enable name units as they were then; the index may now belong
@@ -126,6 +130,24 @@ int AddArrivedUnits(bool configure) {
     }
   });
   return added;
+}
+
+int ReleaseGoneUnits() {
+  const uint32_t removals = OVDev_UnitRemovals();
+  if (removals == gRemovalsSeen) return 0;
+  gRemovalsSeen = removals;
+  int released = 0;
+  ForEachControllerModel([&](const ControllerModel& row) {
+    const uint32_t gone = OVDev_TakeGoneUnits(row.code);
+    for (int unit = 0; unit < kMaxUnits; ++unit) {
+      if ((gone & (1u << unit)) == 0) continue;
+      if (ModuleController* c = FindController(row.code, unit)) {
+        Guarded("releasing an unplugged unit", [&] { c->ReleaseHeldCommands(); });
+        ++released;
+      }
+    }
+  });
+  return released;
 }
 
 namespace collections_detail {

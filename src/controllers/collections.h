@@ -33,10 +33,18 @@ int AddArrivedUnits(bool configure);
 
 namespace collections_detail {
 extern uint32_t gArrivalsSeen;  // main thread only
+extern uint32_t gRemovalsSeen;
 }  // namespace collections_detail
 
-// Main thread: AddArrivedUnits has units to look at.
-inline bool UnitsArrived() { return OVDev_UnitArrivals() != collections_detail::gArrivalsSeen; }
+// Every frame: the controllers of units unplugged since the last look let go of the
+// commands their controls held down. Returns the number of units.
+int ReleaseGoneUnits();
+
+// Main thread: AddArrivedUnits or ReleaseGoneUnits has units to look at.
+inline bool UnitsArrived() {
+  return OVDev_UnitArrivals() != collections_detail::gArrivalsSeen ||
+         OVDev_UnitRemovals() != collections_detail::gRemovalsSeen;
+}
 
 // Calls f(row) for every row of the controller table that has a controller, in code order.
 template <typename F>

@@ -31,14 +31,33 @@ void ModuleController::AssignAll(const UnitConfiguration& config) {
       AssignFunction(a.key, a.functionId, a.targetUnit, a.targetModel);
       continue;
     }
-    hasCustom_ = true;
-    char where[48];
-    UnitSectionName(config.modelCode, config.unitIndex, where, sizeof where);
-    const size_t n = strlen(where);
-    const char keyText[2] = {a.key, '\0'};
-    snprintf(where + n, sizeof where - n, " Function%s", keyText);
-    AssignCustom(a.key, a.custom, where);
+    AssignCustomOf(config, i);
   }
+}
+
+void ModuleController::AssignCustomOf(const UnitConfiguration& config, int i) {
+  const UnitAssignment& a = config.assignments[i];
+  hasCustom_ = true;
+  char where[48];
+  UnitSectionName(config.modelCode, config.unitIndex, where, sizeof where);
+  const size_t n = strlen(where);
+  const char keyText[2] = {a.key, '\0'};
+  snprintf(where + n, sizeof where - n, " Function%s", keyText);
+  AssignCustom(a.key, a.custom, where);
+}
+
+void ModuleController::BindCustomSwitch(SwitchBinding& b, CustomControl control,
+                                        const char* value, const char* where) {
+  char why[kCustomErrorSize];
+  if (!bindCustomSwitch(value, control, &b, why)) LogCustomTargetProblem(where, value, why);
+}
+
+DisplayValue* ModuleController::BindCustomKnob(DisplayValue& own, CustomControl control,
+                                               const char* value, const char* where) {
+  char why[kCustomErrorSize];
+  if (bindCustomKnob(value, control, &own, why)) return &own;
+  LogCustomTargetProblem(where, value, why);
+  return nullptr;
 }
 
 void ModuleController::AssignCustom(char key, const char* value, const char* where) {

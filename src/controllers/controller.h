@@ -7,11 +7,32 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
+#include "bindings/custom_target.h"
+#include "bindings/display_value.h"
 #include "device/ovdev.h"
 
 namespace xpov {
+
+// A controller's own display values for its knobs' custom targets, made at the first use:
+// as plain members their constructors would keep the abstract bases' vtables, and a C++
+// runtime symbol with them, in the plugin.
+template <int N>
+class CustomDisplays {
+ public:
+  DisplayValue& operator[](int i) {
+    if (!values_) values_ = std::make_unique<DisplayValue[]>(N);
+    return values_[i];
+  }
+  bool holds(const DisplayValue* v) const {
+    return values_ && v >= &values_[0] && v < &values_[0] + N;
+  }
+
+ private:
+  std::unique_ptr<DisplayValue[]> values_;
+};
 
 // Model codes are the device layer's (OVDEV_MODEL_*); the nine driven models run from
 // the first to the last of these.
@@ -67,6 +88,10 @@ class ModuleController {
   // Re-reads the simulator state behind the bindings, then Refresh.
   virtual void Update() = 0;
 
+  // Lets go of every command a control of this unit holds down (the unit was unplugged:
+  // its release will not come).
+  virtual void ReleaseHeldCommands() {}
+
   // Reads the unit's present input state (button and switch positions) into the
   // remembered state, under the input lock. Attach does it; so does every enable, since
   // what a unit did while the plugin was disabled never reached it.
@@ -97,6 +122,15 @@ class ModuleController {
 
   // Every assignment of the section, in its order.
   void AssignAll(const UnitConfiguration& config);
+  // AssignCustom of assignment i, naming its key as the settings do.
+  void AssignCustomOf(const UnitConfiguration& config, int i);
+  // What AssignCustom overrides build with: a button's or switch's binding, or the knob's
+  // own display value (returned, or null when it cannot be bound now). Each gives the one
+  // log line of a target that cannot be bound.
+  static void BindCustomSwitch(SwitchBinding& b, CustomControl control, const char* value,
+                               const char* where);
+  static DisplayValue* BindCustomKnob(DisplayValue& own, CustomControl control,
+                                      const char* value, const char* where);
 
   uint16_t unitIndex_;
   bool configured_ = false;

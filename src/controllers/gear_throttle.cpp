@@ -5,6 +5,7 @@
 
 #include "base/numbers.h"
 #include "bindings/binding_factory.h"
+#include "bindings/custom_binding.h"
 #include "controllers/collections.h"
 #include "controllers/unit_config.h"
 #include "device/ovdev.h"
@@ -158,6 +159,16 @@ void OVGTWController::AssignFunction(char key, int functionId, int targetUnit,
   }
 }
 
+void OVGTWController::AssignCustom(char key, const char* value, const char* where) {
+  if (key == 'L' || key == 'S')
+    BindCustomSwitch(bindings_[key == 'L' ? kLeverControl : kFlapControl], CustomControl::Switch,
+                     value, where);
+  else if (key == 'W')
+    wheel_ = BindCustomKnob(customWheel_[0], CustomControl::Knob, value, where);
+  else
+    ModuleController::AssignCustom(key, value, where);
+}
+
 // ---- OV-TL6 -----------------------------------------------------------------------
 
 void OVTL6Controller::Configure(const UnitConfiguration& config) {
@@ -202,6 +213,15 @@ void OVTL6Controller::HandleControl(int, int) {
 
 void OVTL6Controller::AssignFunction(char key, int functionId, int, int) {
   if (key >= 'A' && key < 'A' + kLevers) levers_[key - 'A'].bind(functionId);
+}
+
+void OVTL6Controller::AssignCustom(char key, const char* value, const char* where) {
+  if (key < 'A' || key >= 'A' + kLevers) {
+    ModuleController::AssignCustom(key, value, where);
+    return;
+  }
+  char why[kCustomErrorSize];
+  if (!bindCustomLever(value, &levers_[key - 'A'], why)) LogCustomTargetProblem(where, value, why);
 }
 
 void OVTL6Controller::ReapplyLeverFunctions() {

@@ -39,6 +39,10 @@ class OVGTWController : public ModuleController {
   void HandleControl(int control, int value) override;
   void Update() override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
+  void AssignCustom(char key, const char* value, const char* where) override;
+  void ReleaseHeldCommands() override {
+    for (SwitchBinding& b : bindings_) b.releaseHeldCommand();
+  }
 
   // Multiplier of wheel counts, 1 to 10.
   void SetWheelGain(int gain) { wheelGain_ = gain < 1 ? 1 : gain > 10 ? 10 : gain; }
@@ -56,6 +60,7 @@ class OVGTWController : public ModuleController {
 
   SwitchBinding bindings_[2];
   DisplayValue* wheel_ = nullptr;
+  CustomDisplays<1> customWheel_;  // what wheel_ points at for a custom target
   int wheelGain_ = 1;
   // Remembered input state, under inputLock_: the lever +1 (bit 0 set) or -1, 0 until
   // read; whether the flap switch was held in the last report.
@@ -84,6 +89,7 @@ class OVTL6Controller : public ModuleController {
   void HandleControl(int control, int value) override;
   void Update() override {}
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
+  void AssignCustom(char key, const char* value, const char* where) override;
 
   // Binds every lever again with its own function (the user's aircraft changed).
   void ReapplyLeverFunctions();

@@ -201,10 +201,14 @@ void LedPanelController::AssignCustom(char key, const char* value, const char* w
     ModuleController::AssignCustom(key, value, where);
     return;
   }
-  char why[kCustomErrorSize];
-  const CustomControl control = hasSwitches() ? CustomControl::Switch : CustomControl::Button;
-  if (!bindCustomSwitch(value, control, &bindings_[i], why)) LogCustomTargetProblem(where, value, why);
+  BindCustomSwitch(bindings_[i], hasSwitches() ? CustomControl::Switch : CustomControl::Button,
+                   value, where);
   collectTested();
+}
+
+void LedPanelController::ReleaseHeldCommands() {
+  for (SwitchBinding& b : bindings_) b.releaseHeldCommand();
+  dirty_ = sharedBits_;
 }
 
 // ---- OV-B8 ------------------------------------------------------------------------
@@ -265,11 +269,21 @@ void OVKB12Controller::HandleControl(int control, int value) {
 void OVKB12Controller::AssignFunction(char key, int functionId, int targetUnit,
                                       int targetModel) {
   if (key >= 'A' && key <= 'D') {
-    // Only a display function gives the knob something to tune.
-    bindFunction(functionId, &knobs_[key - 'A'], nullptr, targetUnit, targetModel);
+    // Only a display function gives the knob something to tune; a custom target it had
+    // goes.
+    DisplayValue*& knob = knobs_[key - 'A'];
+    if (customKnobs_.holds(knob)) knob = nullptr;
+    bindFunction(functionId, &knob, nullptr, targetUnit, targetModel);
     return;
   }
   LedPanelController::AssignFunction(key, functionId, targetUnit, targetModel);
+}
+
+void OVKB12Controller::AssignCustom(char key, const char* value, const char* where) {
+  if (key >= 'A' && key <= 'D')
+    knobs_[key - 'A'] = BindCustomKnob(customKnobs_[key - 'A'], CustomControl::Knob, value, where);
+  else
+    LedPanelController::AssignCustom(key, value, where);
 }
 
 }  // namespace xpov

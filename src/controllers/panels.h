@@ -35,6 +35,7 @@ class LedPanelController : public ModuleController {
   void Update() override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
   void AssignCustom(char key, const char* value, const char* where) override;
+  void ReleaseHeldCommands() override;
 
   const SwitchBinding& binding(int i) const { return bindings_[i]; }
   uint8_t ledBits() const { return ledBits_; }
@@ -131,6 +132,7 @@ class OVKB12Controller : public LedPanelController {
   int DecodeReport(const uint8_t* record, ControlChange* changes, int capacity) override;
   void HandleControl(int control, int value) override;
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
+  void AssignCustom(char key, const char* value, const char* where) override;
 
   const DisplayValue* knob(int i) const { return knobs_[i]; }
   uint8_t buttonBits() const { return bits_; }
@@ -143,6 +145,7 @@ class OVKB12Controller : public LedPanelController {
 
  private:
   DisplayValue* knobs_[4] = {};
+  CustomDisplays<4> customKnobs_;  // what knobs_ points at for custom targets
 };
 
 }  // namespace xpov

@@ -99,6 +99,19 @@ void LabelRadioController::AssignFunction(char, int functionId, int, int) {
   SelectFunction(functionId);
 }
 
+void LabelRadioController::AssignCustom(char key, const char* value, const char* where) {
+  const int slot = key >= '1' && key <= '8' ? key - '1' : 0;
+  customBound_[slot] =
+      BindCustomKnob(customValue(slot), CustomControl::KnobDisplay, value, where) != nullptr;
+  if (key == '\0') ShowCustom(slot);
+}
+
+void LabelRadioController::ShowCustom(int slot) {
+  sentVersion_ = 0;
+  showsGroup_ = false;
+  display_ = customBound_[slot] ? &customValue(slot) : nullptr;
+}
+
 int LabelRadioController::DecodeReport(const uint8_t* record, ControlChange* changes,
                                        int capacity) {
   const int found = AddKnobCount(record, 0, changes, capacity, 0);
@@ -169,9 +182,13 @@ void OVR1Controller::sendValue(const char* text) {
 
 void OVR1Controller::Configure(const UnitConfiguration& config) {
   const int id = config.assignmentCount > 0 ? config.assignments[0].functionId : NADA;
-  if (id == NADA) return;
+  const bool custom = config.assignmentCount > 0 && config.assignments[0].custom[0] != '\0';
+  if (id == NADA && !custom) return;
   Attach(static_cast<uint16_t>(config.unitIndex));
-  SelectFunction(id);
+  if (custom)
+    AssignAll(config);
+  else
+    SelectFunction(id);
   Refresh();
 }
 
@@ -193,9 +210,16 @@ void OVR8Controller::valueToSend(const DisplayValue& shown, char* out, size_t si
 void OVR8Controller::Configure(const UnitConfiguration& config) {
   Attach(static_cast<uint16_t>(config.unitIndex));
   int modes[kModes] = {};
-  for (int i = 0; i < config.assignmentCount && i < kModes; ++i)
+  hasCustom_ = false;
+  for (int i = 0; i < config.assignmentCount && i < kModes; ++i) {
     modes[i] = config.assignments[i].functionId;
-  SelectFunction(SetModeFunctions(modes));
+    customBound_[i] = false;
+    if (config.assignments[i].custom[0] == '\0') continue;
+    AssignCustomOf(config, i);
+    modes[i] = customBound_[i] ? kCustomFunction : NADA;
+  }
+  SetModeFunctions(modes);
+  ShowMode();
   Refresh();
 }
 
@@ -244,9 +268,17 @@ void OVR8Controller::NextMode() {
   do {
     currentMode_ = (currentMode_ + 1) % kModes;
   } while (modeFunctions_[currentMode_] == NADA);
-  if (modeFunctions_[currentMode_] == old) return;
-  SelectFunction(modeFunctions_[currentMode_]);
+  // Two custom modes show two displays; two catalogue modes of one function the same.
+  if (modeFunctions_[currentMode_] == old && old != kCustomFunction) return;
+  ShowMode();
   Refresh();
+}
+
+void OVR8Controller::ShowMode() {
+  if (modeFunctions_[currentMode_] == kCustomFunction)
+    ShowCustom(currentMode_);
+  else
+    SelectFunction(modeFunctions_[currentMode_]);
 }
 
 // ---- OV-RDU --------------------------------------------------------------------------
@@ -289,6 +321,19 @@ void OVRDUController::AssignFunction(char key, int functionId, int targetUnit,
     bindFunction(functionId, nullptr, &bindings_[1], targetUnit, targetModel);
   else if (key == 'R')
     bindFunction(functionId, nullptr, &bindings_[2], targetUnit, targetModel);
+}
+
+void OVRDUController::AssignCustom(char key, const char* value, const char* where) {
+  if (key == 'L' || key == 'R') {
+    BindCustomSwitch(bindings_[key == 'L' ? 1 : 2], CustomControl::Button, value, where);
+  } else if (key == 'M') {
+    sentMain_ = 0;
+    sentStandby_ = 0;
+    main_ = BindCustomKnob(customMain_[0], CustomControl::KnobDisplay, value, where);
+    standby_ = nullptr;
+  } else {
+    ModuleController::AssignCustom(key, value, where);
+  }
 }
 
 void OVRDUController::HandleControl(int control, int value) {

@@ -24,6 +24,8 @@ class LabelRadioController : public RadioController {
   void Update() override;
   // Any key selects the function.
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
+  // The OV-R1's key shows it at once; an OV-R8's mode key binds that mode's display.
+  void AssignCustom(char key, const char* value, const char* where) override;
 
   int CurrentFunction() const override;
   void SelectFunction(int functionId) override;
@@ -41,8 +43,14 @@ class LabelRadioController : public RadioController {
   virtual const char* valueBlanks() const = 0;
   // The value text as sent: the OV-R8 puts a blank before the transponder code.
   virtual void valueToSend(const DisplayValue& shown, char* out, size_t size) const;
+  // Shows custom target slot (its mode, 0 on the OV-R1), or nothing when it is not bound.
+  void ShowCustom(int slot);
+  // The display value of custom target slot, the model's own (kept there: one with a
+  // destructor here would keep this abstract class's vtable).
+  virtual DisplayValue& customValue(int slot) = 0;
 
   DisplayValue* display_ = nullptr;
+  bool customBound_[8] = {};
   FunctionGroup* group_ = nullptr;
   bool showsGroup_ = false;
   // What was last sent to each display, exactly; empty after Blank.
@@ -62,6 +70,10 @@ class OVR1Controller : public LabelRadioController {
   void sendLabel(const char* text) override;
   void sendValue(const char* text) override;
   const char* valueBlanks() const override { return "     "; }
+  DisplayValue& customValue(int) override { return custom_[0]; }
+
+ private:
+  CustomDisplays<1> custom_;
 };
 
 class OVR8Controller : public LabelRadioController {
@@ -89,10 +101,14 @@ class OVR8Controller : public LabelRadioController {
   void sendValue(const char* text) override;
   const char* valueBlanks() const override { return "      "; }
   void valueToSend(const DisplayValue& shown, char* out, size_t size) const override;
+  DisplayValue& customValue(int slot) override { return custom_[slot]; }
 
  private:
+  CustomDisplays<kModes> custom_;  // custom targets, one per mode
   // The mode button: to the next mode that has a function.
   void NextMode();
+  // Shows the current mode's function or custom target.
+  void ShowMode();
 
   int modeFunctions_[kModes] = {};
   int currentMode_ = 0;
@@ -118,6 +134,10 @@ class OVRDUController : public RadioController {
   // "M" the displayed function, "L" and "R" the buttons (their own unit unless the value
   // named another radio).
   void AssignFunction(char key, int functionId, int targetUnit, int targetModel) override;
+  void AssignCustom(char key, const char* value, const char* where) override;
+  void ReleaseHeldCommands() override {
+    for (SwitchBinding& b : bindings_) b.releaseHeldCommand();
+  }
 
   int CurrentFunction() const override;
   void SelectFunction(int functionId) override;
@@ -136,6 +156,7 @@ class OVRDUController : public RadioController {
   SwitchBinding bindings_[3];
   DisplayValue* main_ = nullptr;
   DisplayValue* standby_ = nullptr;  // a dual function's standby value, else null
+  CustomDisplays<1> customMain_;     // what main_ points at for a custom target
   // What was last sent to displays 1 and 2, exactly (with the blank a dual function puts
   // in front); empty after Blank.
   char shownLeft_[kDisplayTextSize + 1] = {};

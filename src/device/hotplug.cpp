@@ -55,6 +55,9 @@ void Removal(Layer& layer, const hid::DeviceInfo& device) {
       // Not present first, so no Set operation queues behind the final drain.
       driver->setPresent(false);
       driver->stop();
+      // The controller lets go of what the unit held down: its release will not come.
+      layer.goneUnits[row].fetch_or(1u << slot, std::memory_order_acq_rel);
+      gUnitRemovals.fetch_add(1, std::memory_order_acq_rel);
       return;
     }
   }

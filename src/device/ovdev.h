@@ -151,6 +151,10 @@ uint32_t OVDev_UnitArrivals();
 // Bit i set for every slot i of that model given a unit (or given its unit back) since
 // the last call; the bits are cleared by the call. 0 for unknown codes.
 uint32_t OVDev_TakeNewUnits(int32_t model);
+// Units unplugged while the layer is open: a count that changes with each, and per model
+// the bits of their slots since the last call (cleared by it; 0 for unknown codes).
+uint32_t OVDev_UnitRemovals();
+uint32_t OVDev_TakeGoneUnits(int32_t model);
 // One past the highest slot of that model holding a unit, present or unplugged; 0 for
 // unknown codes.
 int32_t OVDev_UnitSlots(int32_t model);

@@ -137,6 +137,7 @@ void Copy(T value, T* out) {
 }  // namespace
 
 constinit std::atomic<uint32_t> gUnitArrivals{0};
+constinit std::atomic<uint32_t> gUnitRemovals{0};
 
 Layer& TheLayer() {
   static Layer* layer = new Layer;  // outlives every thread that could still look at it
@@ -271,6 +272,7 @@ int32_t OVDev_CloseAll() {
         }
       }
       layer.newUnits[row].store(0, std::memory_order_release);
+      layer.goneUnits[row].store(0, std::memory_order_release);
     }
     int dropped = 0;
     int slowUnits = 0;
@@ -295,6 +297,14 @@ int32_t OVDev_CloseAll() {
 }
 
 uint32_t OVDev_UnitArrivals() { return gUnitArrivals.load(std::memory_order_acquire); }
+
+uint32_t OVDev_UnitRemovals() { return gUnitRemovals.load(std::memory_order_acquire); }
+
+uint32_t OVDev_TakeGoneUnits(int32_t model) {
+  const int row = ModelRowOfCode(model);
+  if (row < 0) return 0;
+  return TheLayer().goneUnits[row].exchange(0, std::memory_order_acq_rel);
+}
 
 uint32_t OVDev_TakeNewUnits(int32_t model) {
   const int row = ModelRowOfCode(model);

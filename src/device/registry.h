@@ -19,6 +19,7 @@ struct Layer {
   std::mutex lifecycle;
   std::atomic<UnitDriver*> tables[kModelCount][kMaxSlots] = {};
   std::atomic<uint32_t> newUnits[kModelCount] = {};  // slots placed since the last look
+  std::atomic<uint32_t> goneUnits[kModelCount] = {};  // slots unplugged since the last look
   hid::Backend* backend = nullptr;
   bool monitoring = false;
 };
@@ -28,6 +29,7 @@ Layer& TheLayer();
 // Units placed since start, counted apart from the layer so that the every-frame look
 // reads one constant-initialized atomic.
 extern std::atomic<uint32_t> gUnitArrivals;
+extern std::atomic<uint32_t> gUnitRemovals;
 
 // Hands one decoded record to the registered input callback (reader threads).
 void DispatchInput(int32_t model, int32_t unit, const void* record);

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/numbers.h"
 #include "bindings/autopilot_datarefs.h"
+#include "bindings/power.h"
 #include "bindings/switch_binding.h"
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
@@ -23,6 +24,7 @@
 #include "settings/store.h"
 #include "settings/unit_settings.h"
 #include "ui/assign_window.h"
+#include "ui/popup_look.h"
 #include "ui/popup_menu.h"
 
 using namespace xpov;
@@ -50,6 +52,10 @@ void Start(char* outName, char* outSig, char* outDesc) {
   snprintf(outDesc, 256, "%s",
            s.xplaneVersion < 700 ? "Ovrilo plugin. Version 6.7.1" : "Ovrilo plugin. Version 7.0");
 
+  // Handles found in an earlier session are not this one's (a reload of a module that
+  // stayed mapped keeps our statics): every one is found anew.
+  ForgetPopupLook();
+  forgetPowerDatarefs();
   BuildMenu();
   RegisterAutopilotDatarefs();
 

@@ -16,6 +16,8 @@ void EveryFrame() {
   FlushQueuedLog();
   // Modules plugged in since the last frame; configured once the first load has run.
   if (AddArrivedUnits(Shell().configurationLoaded) > 0) FlushQueuedLog();
+  // Unplugged with a control held down: nothing else lets go of its command.
+  ReleaseGoneUnits();
   if (DrainControlEvents() > 0) RefreshAllControllers();
 }
 

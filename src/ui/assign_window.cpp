@@ -127,6 +127,14 @@ void BuildAssignWindow(int width, int height) {
 
   w.notice = Caption(l + 10, t - height + 22, l + width - 10, t - height + 10, "");
   XPHideWidget(w.notice);
+  w.customField = XPCreateWidget(l + 260, t - 40, l + 460, t - 52, 0, "", 0, w.window,
+                                 xpWidgetClass_TextField);
+  XPAddWidgetCallback(w.customField, OnCustomKey);
+  w.customHint = Caption(l + 10, t - height + 36, l + width - 10, t - height + 24,
+                         "cmd:<command> or dref:<dataref>[<i>] options; Enter saves");
+  XPHideWidget(w.customHint);
+  w.customWhy = Caption(l + 10, t - height + 22, l + width - 10, t - height + 10, "");
+  XPHideWidget(w.customWhy);
 
   w.selected = 0;
   if (!w.units.empty()) FillAssignPage(w.units[0].modelCode, w.units[0].unitNumber);
@@ -193,6 +201,33 @@ void AircraftChanged() {
   if (gWindow.open) ShowMode();
 }
 
+void OpenCustomEditor(int row) {
+  AssignWindow& w = gWindow;
+  if (!w.open || w.customField == nullptr || row < 0 || row >= kAssignRows) return;
+  CloseCustomEditor();
+  const AssignRow& r = w.rows[row];
+  int left = 0, top = 0, right = 0, bottom = 0;
+  XPGetWidgetGeometry(r.popup, &left, &top, &right, &bottom);
+  XPSetWidgetGeometry(w.customField, left, top, right, bottom);
+  XPSetWidgetDescriptor(w.customField, r.custom.c_str());
+  XPHideWidget(r.popup);
+  XPShowWidget(w.customField);
+  XPShowWidget(w.customHint);
+  XPSetWidgetDescriptor(w.customWhy, "");
+  XPHideWidget(w.customWhy);
+  w.customRow = row;
+}
+
+void CloseCustomEditor() {
+  AssignWindow& w = gWindow;
+  if (!w.open || w.customRow < 0) return;
+  XPShowWidget(w.rows[w.customRow].popup);
+  XPHideWidget(w.customField);
+  XPHideWidget(w.customHint);
+  XPHideWidget(w.customWhy);
+  w.customRow = -1;
+}
+
 void ShowNotice(const std::string& text) {
   AssignWindow& w = gWindow;
   if (!w.open || w.notice == nullptr) return;
@@ -206,6 +241,7 @@ void ShowNotice(const std::string& text) {
 void HideAllRows() {
   AssignWindow& w = gWindow;
   if (!w.open) return;
+  CloseCustomEditor();
   for (AssignRow& row : w.rows) {
     XPSetWidgetDescriptor(row.caption, "");
     XPHideWidget(row.caption);
@@ -213,6 +249,7 @@ void HideAllRows() {
     XPHideWidget(row.popup);
     row.key.clear();
     row.cleared.clear();
+    row.custom.clear();
   }
   for (SliderRow& row : w.sliders) {
     for (XPWidgetID label : {row.caption, row.minLabel, row.valueLabel, row.maxLabel}) {

@@ -27,7 +27,12 @@ struct AssignRow {
   XPWidgetID popup = nullptr;
   std::string key;      // settings key ("Function3"); empty while the row is not in use
   std::string cleared;  // what "No Selection" stores for that key
+  std::string custom;   // the custom target the key holds (shown cut), or empty
+  int control = 0;      // the CustomControl a custom target is checked for
 };
+
+// The last item of every list: opens the custom target editor.
+constexpr const char* kCustomItem = "Custom\u2026";
 
 struct SliderRow {
   XPWidgetID caption = nullptr;
@@ -57,6 +62,12 @@ struct AssignWindow {
   AssignRow rows[kAssignRows];
   SliderRow sliders[kSliderRows];
   XPWidgetID notice = nullptr;  // a line at the bottom: a setting that was not saved
+  // The custom target editor: a text field over the row's popup, a hint of the syntax on
+  // the line beneath the rows, and why Enter was refused under it.
+  XPWidgetID customField = nullptr;
+  XPWidgetID customHint = nullptr;
+  XPWidgetID customWhy = nullptr;
+  int customRow = -1;  // the row the editor is open on; -1 while closed
 };
 
 AssignWindow& AssignWindowState();
@@ -76,6 +87,11 @@ std::string UnitListText(const std::vector<UnitEntry>& units);
 
 // Hides every assignment and slider row, empties their texts and forgets their keys.
 void HideAllRows();
+
+// Opens the custom target editor on row with that row's custom value; CloseCustomEditor
+// hides it. Enter in its field checks the text and, when it can work, writes it.
+void OpenCustomEditor(int row);
+void CloseCustomEditor();
 
 // Shows text on the window's bottom line; empty hides the line.
 void ShowNotice(const std::string& text);

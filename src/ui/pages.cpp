@@ -10,6 +10,7 @@
 
 #include "base/guard.h"
 #include "base/numbers.h"
+#include "bindings/custom_binding.h"
 #include "controllers/model_table.h"
 #include "controllers/unit_config.h"
 #include "settings/profiles.h"
@@ -148,6 +149,34 @@ void SetNumber(XPWidgetID widget, const char* format, int value) {
   SetText(widget, text);
 }
 
+// What a custom target on the row is checked for: the model's kind of control.
+CustomControl CustomControlOf(int modelCode, char key, ChoiceList list) {
+  switch (list) {
+    case K::Switch:
+    case K::GearLever:
+    case K::FlapSwitch: return CustomControl::Switch;
+    case K::Lever: return CustomControl::Lever;
+    case K::Wheel: return CustomControl::Knob;
+    case K::RadioEncoder:
+    case K::DualRadioEncoder: return CustomControl::KnobDisplay;
+    case K::PanelEncoder:
+      return modelCode == OVDEV_MODEL_KB12 ? CustomControl::Knob : CustomControl::KnobDisplay;
+    default:
+      // The OV-APC's disengage bar is a switch.
+      return modelCode == OVDEV_MODEL_APC && key == '9' ? CustomControl::Switch
+                                                         : CustomControl::Button;
+  }
+}
+
+// A custom value as its row shows it: cut to what the popup holds, no ';' (the list's).
+constexpr size_t kShownCustomLength = 26;
+std::string ShownCustom(const std::string& value) {
+  std::string shown = value.substr(0, kShownCustomLength);
+  for (char& c : shown)
+    if (c == ';') c = ',';
+  return shown;
+}
+
 // The page's name of the file, as its trace lines show it; the same file as "XPOV.ini".
 constexpr const char* kPageSettingsFile = "XPOV.INI";
 
@@ -176,14 +205,16 @@ void FillRow(const PageRow& r, const ControllerModel& model, const SettingsFile:
   // An empty value would only bring a non-empty load default back; in a profile, the
   // all-aircraft value.
   row.cleared = thisAircraft || loadDefault[0] != '\0' ? "NADA" : "";
-  const int item = MatchingItem(list, value);
-  if (!thisAircraft) {
-    SetText(row.popup, list.c_str());
-    XPSetWidgetProperty(row.popup, kPopupCurrentItem, item);
-    return;
-  }
-  SetText(row.popup, (std::string(kSameAsAllAircraft) + ";" + list).c_str());
-  XPSetWidgetProperty(row.popup, kPopupCurrentItem, item + 1);
+  row.control = static_cast<int>(CustomControlOf(model.code, r.key, r.list));
+  row.custom = isCustomValue(value) ? value : "";
+  // A custom value is an item of its own before "Custom...", which opens the editor; in a
+  // profile every list starts with the item that takes the key out.
+  std::string items = thisAircraft ? std::string(kSameAsAllAircraft) + ";" + list : list;
+  if (!row.custom.empty()) items += ShownCustom(row.custom) + ";";
+  items += std::string(kCustomItem) + ";";
+  SetText(row.popup, items.c_str());
+  const int current = row.custom.empty() ? MatchingItem(list, value) : ChoiceCount(list);
+  XPSetWidgetProperty(row.popup, kPopupCurrentItem, current + (thisAircraft ? 1 : 0));
 }
 
 void SetSliderRange(XPWidgetID slider, int min, int max, int position) {
@@ -224,8 +255,9 @@ void FillSlider(SliderRow& row, const PageSlider& s, const NumberKey& number,
 
 // Writes one key of the page's section in the file of the mode shown (XPOV.ini or the
 // aircraft's profile), then configures the page's unit again from one read of the layers
-// (the caller shows the marks that follow). When the write fails the unit keeps what
-// it had, so the page shows that again and says the setting was not saved.
+// (the caller shows the marks that follow). When the write fails the unit keeps what it
+// had, so the page shows that again and says the setting was not saved (and false comes
+// back).
 bool StoreAndReload(std::string key, const char* value) {
   const AssignWindow& w = AssignWindowState();
   const std::string section = w.section;
@@ -239,8 +271,8 @@ bool StoreAndReload(std::string key, const char* value) {
     ShowNotice("Setting not saved: " + why + ".");
     return false;
   }
-  if (model != 0 && unit > 0) LoadUnitConfiguration(model, unit - 1);
   ShowNotice("");
+  if (model != 0 && unit > 0) LoadUnitConfiguration(model, unit - 1);
   return true;
 }
 
@@ -296,7 +328,14 @@ int OnChoicePicked(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_
     if (row == nullptr) return 0;
     std::string value;
     // A row not in use and an index outside the list store nothing.
-    if (row->key.empty() || !ListItem(Descriptor(widget), item, &value)) return 1;
+    const std::string list = Descriptor(widget);
+    if (row->key.empty() || !ListItem(list, item, &value)) return 1;
+    // "Custom..." and the custom value the row holds open the editor with that value.
+    if (value == kCustomItem || (!row->custom.empty() && value == ShownCustom(row->custom))) {
+      OpenCustomEditor(static_cast<int>(row - w.rows));
+      return 1;
+    }
+    CloseCustomEditor();
     if (strcasecmp(value.c_str(), "No Selection") == 0) value = row->cleared;
     if (w.thisAircraft && item == 0 && value == kSameAsAllAircraft) value.clear();
     // Removed from the profile, the row shows what is in effect below it.
@@ -332,6 +371,34 @@ int OnSliderMoved(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_t
     // Refilling would move the slider under the mouse: only its mark follows.
     if (StoreAndReload(row->key, stored) && w.thisAircraft && row->name != nullptr)
       SetText(row->caption, MarkedCaption(row->name, kUserProfileLayer).c_str());
+    return 1;
+  });
+}
+
+int OnCustomKey(XPWidgetMessage message, XPWidgetID widget, intptr_t key, intptr_t) {
+  if (message != xpMsg_KeyPress) return 0;
+  const XPKeyState_t* k = reinterpret_cast<const XPKeyState_t*>(key);
+  if (k == nullptr || (k->flags & xplm_DownFlag) == 0) return 0;
+  const bool enter = k->key == '\r' || k->key == '\n';
+  if (!enter && k->key != 27) return 0;  // the field takes the other keys
+  return Guarded("the custom target field", 1, [widget, enter] {
+    AssignWindow& w = AssignWindowState();
+    if (w.customRow < 0 || widget != w.customField) return 0;
+    if (!enter) {
+      CloseCustomEditor();
+      return 1;
+    }
+    const AssignRow& row = w.rows[w.customRow];
+    const std::string value = Descriptor(widget);
+    char why[kCustomErrorSize];
+    if (!checkCustomValue(value.c_str(), static_cast<CustomControl>(row.control), why)) {
+      XPSetWidgetDescriptor(w.customWhy, why);
+      XPShowWidget(w.customWhy);
+      return 1;
+    }
+    CloseCustomEditor();
+    // The row shows the value it holds now.
+    if (StoreAndReload(row.key, value.c_str())) FillAssignPage(w.pageModel, w.pageUnit);
     return 1;
   });
 }

@@ -47,6 +47,9 @@ void FillAssignPage(int modelCode, int unitNumber);
 // Widget callbacks of the choice popups and the sliders.
 int OnChoicePicked(XPWidgetMessage message, XPWidgetID widget, intptr_t param1, intptr_t param2);
 int OnSliderMoved(XPWidgetMessage message, XPWidgetID widget, intptr_t param1, intptr_t param2);
+// The custom target editor's field: Enter checks what it says now (the names found, their
+// types, writability) and writes it, or shows why not without writing; Escape closes it.
+int OnCustomKey(XPWidgetMessage message, XPWidgetID widget, intptr_t param1, intptr_t param2);
 
 // The index of the item a stored value selects: the first item from which the list
 // text begins with the value, letter case aside; 0 when none does (or the value is

@@ -53,8 +53,8 @@ FontSize ButtonFont();
 FontSize MenuFont();
 constexpr int kMenuFontId = 1;
 
-// Forgets the dataref handles, the version and the font sizes (a fresh simulator in
-// tests; the plugin keeps them for its lifetime).
+// Forgets the dataref handles, the version and the font sizes: at XPluginStart, and for a
+// fresh simulator in tests.
 void ForgetPopupLook();
 
 }  // namespace xpov

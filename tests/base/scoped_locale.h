@@ -43,12 +43,27 @@ class ScopedLocale {
         ProgramFolder() / (std::string("locales-glibc-") + gnu_get_libc_version());
     std::error_code ec;
     if (!std::filesystem::exists(dir / full / "LC_NUMERIC", ec)) Make(dir, name, charset, full);
+    const char* locpath = getenv("LOCPATH");
+    oldLocpath_ = locpath ? locpath : "";
+    hadLocpath_ = locpath != nullptr;
+    ownLocpath_ = true;
     setenv("LOCPATH", dir.c_str(), 1);
     active_ = setlocale(LC_ALL, full.c_str()) != nullptr;
     if (!active_) ADD_FAILURE() << "locale " << full << " is not available";
   }
 #endif
-  ~ScopedLocale() { setlocale(LC_ALL, old_.c_str()); }
+  ~ScopedLocale() {
+    setlocale(LC_ALL, old_.c_str());
+#if !defined(_WIN32)
+    // The C library remembers a failed load by name and LOCPATH: the next scope's first
+    // try, for a locale not made yet, must not be made with ours.
+    if (ownLocpath_ && hadLocpath_) {
+      setenv("LOCPATH", oldLocpath_.c_str(), 1);
+    } else if (ownLocpath_) {
+      unsetenv("LOCPATH");
+    }
+#endif
+  }
   ScopedLocale(const ScopedLocale&) = delete;
   ScopedLocale& operator=(const ScopedLocale&) = delete;
 
@@ -89,6 +104,9 @@ class ScopedLocale {
 
   std::string old_;
   bool active_ = false;
+  bool ownLocpath_ = false;  // LOCPATH set here, to be put back
+  bool hadLocpath_ = false;
+  std::string oldLocpath_;
 };
 
 }  // namespace xpov::testing

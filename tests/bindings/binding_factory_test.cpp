@@ -52,6 +52,8 @@ int typeBit(T type) {
       return xplmType_IntArray;
     case T::FloatArray:
       return xplmType_FloatArray;
+    case T::Double:
+      return xplmType_Double;
   }
   return 0;
 }

@@ -79,9 +79,9 @@ TEST_F(WindowsHidSystem, MonitorStartsAndStopsAgain) {
   backend_->stopMonitor();  // nothing running: returns at once
 }
 
-// A read of a device that sends nothing stays pending until cancel(), which ends it and
-// every later read; a device dropped with its read pending waits for the cancellation.
-TEST_F(WindowsHidSystem, PendingReadEndsAtCancel) {
+// A read of a device that sends nothing times out with a limit and stays pending (the
+// next read takes it up again) until cancel(), which ends it and every later read.
+TEST_F(WindowsHidSystem, PendingReadTimesOutAndEndsAtCancel) {
   int opened = 0;
   for (const std::string& path : SystemPaths()) {
     std::unique_ptr<Device> device = backend_->open(path);
@@ -91,6 +91,9 @@ TEST_F(WindowsHidSystem, PendingReadEndsAtCancel) {
     ASSERT_TRUE(device->ids(vendor, product)) << path;
     EXPECT_NE(vendor, 0) << path;
     ASSERT_GT(device->inputReportLength(), 0) << path;
+    uint8_t early[256];
+    for (int limit : {kReadPoll, 20, kReadPoll})
+      EXPECT_EQ(device->read(early, device->inputReportLength(), limit), kReadTimeout) << path << ", " << limit;
     std::atomic<int> result{1};
     std::atomic<bool> reading{false};
     std::thread reader([&] {

@@ -1,11 +1,7 @@
 // A process writing settings, killed at any point, leaves the settings file either as it
 // was before the write that was cut short or as that write made it, whole; never empty,
-// never half. The children are forks of the test, so they use the same simulated X-Plane.
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// never half. The children are the test program again, in the test's simulated X-Plane
+// folder.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,16 +16,20 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/shell.h"
+#include "child_process.h"
 #include "file_faults.h"
+#include "plugin/shell.h"
+#include "temporaries.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
 
 namespace {
 
+using xpov::testing::ChildProcess;
 using xpov::testing::FileFault;
 using xpov::testing::SetFileFault;
+using xpov::testing::Temporaries;
 using State = std::optional<std::string>;  // nullopt: no file
 
 State Contents(const std::string& path) {
@@ -42,22 +42,11 @@ State Contents(const std::string& path) {
 
 // As saved a while ago, so a write takes it at once.
 void Put(const std::string& path, const State& content) {
-  unlink(path.c_str());
+  std::remove(path.c_str());
   if (!content) return;
   std::ofstream(path, std::ios::binary) << *content;
   std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
                                              std::chrono::hours(1));
-}
-
-// The temporaries a killed writer left beside path.
-std::vector<std::string> Temporaries(const std::string& path) {
-  const std::filesystem::path p(path);
-  const std::string prefix = p.filename().string() + "_TMP";
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path()))
-    if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0)
-      found.push_back(entry.path().string());
-  return found;
 }
 
 std::string Read(const char* section, const char* key) {
@@ -96,13 +85,50 @@ std::string HandEdited() {
   return text;
 }
 
+// A fresh plugin in a simulated X-Plane, in root when given (a child's: the test's folder).
+void Session(const std::string& root = "") {
+  xpsim::Reset();
+  if (!root.empty()) xpsim::UseRoot(root);
+  xpov::Shell() = xpov::ShellState{};
+  xpov::SetDebugLevel(0);
+  xpov::SetLogSink(XPLMDebugString);
+}
+
+// A child: one write, killed right at its rename.
+int WriteKilledInRename(const std::vector<std::string>& args) {
+  Session(args.at(0));
+  SetFileFault(FileFault::kKillInRename);
+  xpov::WriteSetting("XPOV.ini", "S", "K", "new");
+  return 0;
+}
+const bool kKilledInRename = xpov::testing::RegisterChildWork("write-killed-in-rename", WriteKilledInRename);
+
+// A child: every step, telling its progress in a file, one byte on starting and one after
+// each whole write (a kill loses nothing written to the system).
+int WriteSteps(const std::vector<std::string>& args) {
+  Session(args.at(0));
+  std::FILE* progress = std::fopen(args.at(1).c_str(), "ab");
+  if (progress == nullptr) return 2;
+  auto tell = [&](char c) { return std::fputc(c, progress) != EOF && std::fflush(progress) == 0; };
+  if (!tell('s')) return 2;
+  for (const Step& s : Steps()) {
+    xpov::WriteSetting("XPOV.ini", s.section, s.key, s.value.c_str());
+    if (!tell('w')) return 2;
+  }
+  return 0;
+}
+const bool kSteps = xpov::testing::RegisterChildWork("write-steps", WriteSteps);
+
+size_t FileSize(const std::string& path) {
+  std::error_code error;
+  const auto n = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<size_t>(n);
+}
+
 class StoreKill : public ::testing::Test {
  protected:
   void SetUp() override {
-    xpsim::Reset();
-    xpov::Shell() = xpov::ShellState{};
-    xpov::SetDebugLevel(0);
-    xpov::SetLogSink(XPLMDebugString);
+    Session();
     path_ = xpov::SettingsFilePath("XPOV.ini");
     SetFileFault(FileFault::kNone);
   }
@@ -129,21 +155,16 @@ TEST_F(StoreKill, KilledInsideTheFirstWriteLeavesTheOldFileOrNone) {
   for (const State& before : {State(), State("[S]\nK=old\n")}) {
     SCOPED_TRACE(before ? "old file" : "no file");
     Put(path_, before);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      SetFileFault(FileFault::kKillInRename);
-      xpov::WriteSetting("XPOV.ini", "S", "K", "new");
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ChildProcess child("write-killed-in-rename", {xpsim::RootPath()});
+    ASSERT_TRUE(child.started());
+    ChildProcess::End end;
+    ASSERT_TRUE(child.Wait(&end));
+    ASSERT_TRUE(end.killed) << "exit status " << end.status;
 
     EXPECT_EQ(Contents(path_), before);
     const std::vector<std::string> left = Temporaries(path_);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(Contents(left[0]), "[S]\nK=new\n");
+    EXPECT_EQ(Contents(xpsim::PluginsPath() + left[0]), "[S]\nK=new\n");
     EXPECT_EQ(Read("S", "K"), before ? "old" : "DEF");
     xpov::WriteSetting("XPOV.ini", "S", "L", "2");
     EXPECT_EQ(Contents(path_), before ? "[S]\nK=old\nL=2\n" : "[S]\nL=2\n");
@@ -170,43 +191,36 @@ TEST_F(StoreKill, FileIsAlwaysTheOldOrTheNewWholeState) {
                         std::chrono::steady_clock::now() - t0) / 2;
   std::uniform_int_distribution<long> delay(0, span.count() * 6 / 5 + 1);
   const size_t stepCount = Steps().size();
+  const std::string progress = xpsim::RootPath() + "progress";
 
   int cutInFirstWrite = 0, cutLater = 0, finished = 0;
   for (int trial = 0; trial < trials; ++trial) {
     const std::vector<State>& states = trial % 2 ? fromHandEdited : fromNothing;
     Put(path_, states[0]);
-    int progress[2];
-    ASSERT_EQ(pipe(progress), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(progress[0]);
-      // One byte on starting, one after each whole write.
-      if (write(progress[1], "s", 1) != 1) _exit(2);
-      for (const Step& s : Steps()) {
-        xpov::WriteSetting("XPOV.ini", s.section, s.key, s.value.c_str());
-        if (write(progress[1], "w", 1) != 1) _exit(2);
-      }
-      _exit(0);
-    }
-    close(progress[1]);
-    char started = 0;
-    ASSERT_EQ(read(progress[0], &started, 1), 1);
+    std::remove(progress.c_str());
+    ChildProcess child("write-steps", {xpsim::RootPath(), progress});
+    ASSERT_TRUE(child.started());
+    // Its start (a process, a simulator) takes far longer than its writes: kills count
+    // from its first byte.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (FileSize(progress) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_GT(FileSize(progress), 0u) << "the child never started";
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    size_t done = 0;
-    char buffer[64];
-    for (ssize_t n; (n = read(progress[0], buffer, sizeof buffer)) > 0;) done += static_cast<size_t>(n);
-    close(progress[0]);
+    child.Kill();
+    ChildProcess::End end;
+    ASSERT_TRUE(child.Wait(&end));
+    const size_t told = FileSize(progress);
+    ASSERT_GE(told, 1u);
+    const size_t done = told - 1;
     ASSERT_LE(done, stepCount);
 
     const State now = Contents(path_);
     const bool whole = now == states[done] || (done < stepCount && now == states[done + 1]);
     ASSERT_TRUE(whole) << "trial " << trial << ", killed after " << done << " whole writes: "
                        << (now ? "'" + *now + "'" : std::string("no file"));
-    if (WIFEXITED(status)) {
+    if (!end.killed) {
+      ASSERT_EQ(end.status, 0);
       ++finished;
     } else if (done == 0) {
       ++cutInFirstWrite;

@@ -1,7 +1,7 @@
 // The settings store against real files in the simulated X-Plane's plugins folder.
+#if !defined(_WIN32)
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +21,7 @@
 #include "base/scoped_locale.h"
 #include "plugin/shell.h"
 #include "file_faults.h"
+#include "temporaries.h"
 #include "sdk/xplm.h"
 #include "settings/profiles.h"
 #include "settings/store.h"
@@ -31,6 +32,7 @@ using xpov::SettingsFilePath;
 using xpov::WriteSetting;
 using xpov::testing::FileFault;
 using xpov::testing::SetFileFault;
+using xpov::testing::Temporaries;
 using namespace std::string_literals;
 
 namespace {
@@ -42,22 +44,12 @@ std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
+namespace fs = std::filesystem;
 
-// The writers' temporaries beside path: "<name>_TMP" of old and "<name>_TMP.<own part>".
-std::vector<std::string> Temporaries(const std::string& path) {
-  const std::filesystem::path p(path);
-  const std::string prefix = p.filename().string() + "_TMP";
-  std::vector<std::string> found;
+// A link counts, wherever it leads.
+bool Exists(const std::string& path) {
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) == 0) found.push_back(name);
-  }
-  return found;
+  return fs::exists(fs::symlink_status(path, error));
 }
 
 class Store : public ::testing::Test {
@@ -86,7 +78,7 @@ class Store : public ::testing::Test {
   // As the user saved it a while ago: a file changed a moment ago would be given time
   // to be written whole before a write reads it.
   void Put(const std::optional<std::string>& content) {
-    unlink(path_.c_str());
+    std::remove(path_.c_str());
     if (!content) return;
     std::ofstream(path_, std::ios::binary) << *content;
     std::filesystem::last_write_time(path_, std::filesystem::file_time_type::clock::now() -
@@ -105,7 +97,8 @@ class Store : public ::testing::Test {
 }  // namespace
 
 TEST_F(Store, PathIsInPluginsFolderAndBothNameFormsMeetInOneFile) {
-  EXPECT_EQ(path_, xpsim::RootPath() + "Resources/plugins/XPOV.ini");
+  const std::string sep = XPLMGetDirectorySeparator();
+  EXPECT_EQ(path_, xpsim::RootPath() + "Resources" + sep + "plugins" + sep + "XPOV.ini");
   EXPECT_EQ(SettingsFilePath("XPOV.INI"), path_);
   WriteSetting("XPOV.INI", "CONFIG", "Debug", "1");
   EXPECT_EQ(Read("CONFIG", "Debug"), "1");
@@ -395,7 +388,7 @@ TEST_F(Store, LeftoverTemporaryIsNeverReadAndIsRemoved) {
       EXPECT_TRUE(WriteSetting("XPOV.ini", "S", "M", "new"));
       EXPECT_EQ(Slurp(path_), before ? "[S]\nK=old\nM=new\n" : "[S]\nM=new\n");
       EXPECT_EQ(Temporaries(path_), std::vector<std::string>{"XPOV.ini_TMP.bak"});
-      unlink((plugins + "XPOV.ini_TMP.bak").c_str());
+      std::remove((plugins + "XPOV.ini_TMP.bak").c_str());
     }
   }
 }
@@ -405,7 +398,14 @@ TEST_F(Store, LeftoverTemporaryIsNeverReadAndIsRemoved) {
 TEST_F(Store, WritesThroughASymbolicLink) {
   const std::string plugins = xpsim::PluginsPath();
   const std::string elsewhere = xpsim::RootPath() + "elsewhere/";
-  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  ASSERT_TRUE(fs::create_directory(elsewhere));
+#if defined(_WIN32)
+  // They need the right to make them on Windows, and Wine has none.
+  std::error_code noLinks;
+  fs::create_symlink("XPOV.ini", plugins + "probe.ini", noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
+  fs::remove(plugins + "probe.ini");
+#endif
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // link, its text
@@ -423,29 +423,27 @@ TEST_F(Store, WritesThroughASymbolicLink) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Put(std::nullopt);
-    unlink(c.target.c_str());
+    std::remove(c.target.c_str());
     if (c.targetExists) std::ofstream(c.target, std::ios::binary) << "[S]\nK=old\n";
     for (const auto& [link, text] : c.links) {
-      unlink(link.c_str());
-      ASSERT_EQ(symlink(text.c_str(), link.c_str()), 0);
+      std::remove(link.c_str());
+      fs::create_symlink(text, link);
     }
     WriteSetting("XPOV.ini", "S", "K", "new");
     EXPECT_EQ(Slurp(c.target), "[S]\nK=new\n");
     EXPECT_EQ(Read("S", "K"), "new");
     for (const auto& [link, text] : c.links) {
-      struct stat st;
-      ASSERT_EQ(lstat(link.c_str(), &st), 0);
-      EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+      EXPECT_TRUE(fs::is_symlink(link)) << link;
       EXPECT_TRUE(Temporaries(link).empty());
     }
     EXPECT_TRUE(Temporaries(c.target).empty());
-    for (const auto& link : c.links) unlink(link.first.c_str());
+    for (const auto& link : c.links) std::remove(link.first.c_str());
   }
 
   // Links that lead nowhere: nothing is written, one line says why.
   Put(std::nullopt);
-  ASSERT_EQ(symlink("loop.ini", path_.c_str()), 0);
-  ASSERT_EQ(symlink("XPOV.ini", (plugins + "loop.ini").c_str()), 0);
+  fs::create_symlink("loop.ini", path_);
+  fs::create_symlink("XPOV.ini", plugins + "loop.ini");
   const size_t logBefore = xpsim::LogText().size();
   WriteSetting("XPOV.ini", "S", "K", "new");
   const std::string log = xpsim::LogText().substr(logBefore);
@@ -453,9 +451,10 @@ TEST_F(Store, WritesThroughASymbolicLink) {
   EXPECT_EQ(log.find("settings not saved"), log.rfind("settings not saved")) << log;
   EXPECT_TRUE(Temporaries(plugins + "loop.ini").empty());
   EXPECT_TRUE(Temporaries(path_).empty());
-  unlink((plugins + "loop.ini").c_str());
+  std::remove((plugins + "loop.ini").c_str());
 }
 
+#if !defined(_WIN32)  // Windows files have no modes
 // The replaced file keeps the mode the user gave it, whatever the umask.
 TEST_F(Store, KeepsTheModeOfTheFile) {
   const mode_t oldMask = umask(022);
@@ -477,27 +476,30 @@ TEST_F(Store, KeepsTheModeOfTheFile) {
   EXPECT_EQ(st.st_mode & 07777, mode_t{0644});
   umask(oldMask);
 }
+#endif
 
 // A file the user made read-only is not the plugin's to replace (even when the plugin runs
 // as root, which may write anything): it stays, and one line says so.
 TEST_F(Store, ReadOnlyFileIsLeftWithOneLogLine) {
-  for (mode_t mode : {0444, 0400}) {
-    SCOPED_TRACE(testing::Message() << std::oct << mode);
+  using fs::perms;
+  // On Windows, the read-only attribute.
+  for (perms mode : {perms::owner_read | perms::group_read | perms::others_read, perms::owner_read}) {
+    SCOPED_TRACE(testing::Message() << std::oct << static_cast<int>(mode));
     Put("[S]\nK=old\n");
-    ASSERT_EQ(chmod(path_.c_str(), mode), 0);
+    fs::permissions(path_, mode);
+    const perms made = fs::status(path_).permissions();
     for (const char* value : {"new", ""}) {
       const size_t logBefore = xpsim::LogText().size();
       WriteSetting("XPOV.ini", "S", "K", value);
       EXPECT_EQ(Slurp(path_), "[S]\nK=old\n");
-      struct stat st;
-      ASSERT_EQ(stat(path_.c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 07777, mode);
+      EXPECT_EQ(fs::status(path_).permissions(), made);
       EXPECT_TRUE(Temporaries(path_).empty());
       const std::string log = xpsim::LogText().substr(logBefore);
       EXPECT_NE(log.find("settings not saved (the file is read-only): " + path_), std::string::npos)
           << log;
       EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
+    fs::permissions(path_, perms::owner_write, fs::perm_options::add);
   }
 }
 

@@ -125,5 +125,29 @@ TEST_F(Lifetime, StopWithoutTheWindowOpenLeavesNothing) {
   EXPECT_TRUE(xpsim::Widgets().empty());
 }
 
+// A stop forgets the simulator's handles: a module that stays mapped and is started in
+// another session (one whose handles are all new) draws and reads power through new ones.
+TEST_F(Lifetime, AStartInANewSessionUsesNoHandleOfTheLastOne) {
+  const auto session = [](bool first) {
+    const std::string unit = xpsim::Plug("OV-B8");
+    Start();
+    ASSERT_EQ(XPluginEnable(), 1);
+    ASSERT_TRUE(xpsim::PickMenuItem(kMenuItem));
+    xpsim::RunSeconds(1);  // draws the window's popups, refreshes the unit
+    Press(unit, 1);
+    XPluginDisable();
+    XPluginStop();
+    if (first) {
+      OVDev_CloseAll();
+      xpsim::Reset();
+      xpsim::ResetBus();
+      Shell() = ShellState{};
+    }
+  };
+  session(true);
+  session(false);
+  EXPECT_TRUE(xpsim::Warnings().empty());  // every one is a failure in TearDown
+}
+
 }  // namespace
 }  // namespace xpov

@@ -1,16 +1,16 @@
 // The assignment pages: every model's rows, captions, keys, lists and what each row
 // shows for stored, missing and hand-edited values; picks and slider moves with the
 // file they leave and the unit configured again at once.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/os/file.h"
 #include "base/scoped_locale.h"
 #include "bindings/catalogue.h"
 #include "controllers/autopilot_panel.h"
@@ -25,6 +25,15 @@ namespace {
 
 using testing::WindowTest;
 using K = ChoiceList;
+
+// Read-only as the user makes it: no write bits (on Windows, the read-only attribute);
+// else writable by its owner.
+void SetReadOnly(const std::string& path, bool readOnly) {
+  namespace fs = std::filesystem;
+  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(path, readOnly ? write : fs::perms::owner_write,
+                  readOnly ? fs::perm_options::remove : fs::perm_options::add);
+}
 
 class Pages : public WindowTest {
  protected:
@@ -138,7 +147,7 @@ TEST_F(Pages, EveryModelsPageWithAnEmptySection) {
       EXPECT_TRUE(Shown(row.popup));
       EXPECT_EQ(Text(row.caption), want.caption);
       EXPECT_EQ(row.key, want.key);
-      EXPECT_EQ(Text(row.popup), ChoiceListText(want.list));
+      EXPECT_EQ(Text(row.popup), ChoiceListText(want.list) + kCustomItem + ";");
       EXPECT_EQ(Current(row.popup), want.shown);
     }
     for (int j = 0; j < kSliderRows; ++j) {
@@ -318,6 +327,110 @@ TEST_F(Pages, EachPickWritesItsOwnKeyInTheSelectedUnitsSection) {
   }
 }
 
+// What the field gets from the keyboard: text typed (the descriptor), then one key.
+void TypeInto(XPWidgetID field, const std::string& text, char key) {
+  XPSetWidgetDescriptor(field, text.c_str());
+  XPKeyState_t k{key, xplm_DownFlag, key};
+  XPSendMessageToWidget(field, xpMsg_KeyPress, xpMode_UpChain, reinterpret_cast<intptr_t>(&k), 0);
+}
+
+TEST_F(Pages, CustomEntryIsCheckedThenWrittenAndWorks) {
+  const std::string unit = xpsim::Plug("OV-B8");
+  xpsim::AddCommand("acme/c172/starter");
+  xpsim::AddSimDataref("acme/c172/lamp", xplmType_Float, 1, false);
+  OpenAndLoad(OVDEV_MODEL_B8, 1);
+  Open();
+  const AssignWindow& w = W();
+  Pick(Row(2).popup, kCustomItem);
+  ASSERT_EQ(w.customRow, 2);
+  EXPECT_TRUE(Shown(w.customField));
+  EXPECT_FALSE(Shown(Row(2).popup));
+  EXPECT_TRUE(Shown(w.customHint));
+  EXPECT_EQ(Text(w.customField), "");
+
+  // Refused, each with its reason under the field, and nothing written.
+  const std::pair<std::string, std::string> refused[] = {
+      {"cmd:acme/c172/nothing", "acme/c172/nothing is no command (yet)"},
+      {"dref:acme/c172/lamp", "acme/c172/lamp is read-only"},
+      {"cmd:acme/c172/starter down=acme/c172/starter", "down= is for knobs"},
+      {"AP_MASTER", "not a custom target (cmd:... or dref:...)"},
+  };
+  for (const auto& [value, why] : refused) {
+    SCOPED_TRACE(value);
+    TypeInto(w.customField, value, '\r');
+    EXPECT_EQ(w.customRow, 2);
+    EXPECT_TRUE(Shown(w.customWhy));
+    EXPECT_EQ(Text(w.customWhy), why);
+    EXPECT_FALSE(SettingsExist());
+  }
+  // Escape leaves it as it was.
+  TypeInto(w.customField, "cmd:acme/c172/starter", 27);
+  EXPECT_EQ(w.customRow, -1);
+  EXPECT_TRUE(Shown(Row(2).popup));
+  EXPECT_FALSE(SettingsExist());
+
+  // Accepted: written, the unit loaded again, the button holds the command, and the row
+  // shows the value (cut to its width) as its current item.
+  const std::string value = "cmd:acme/c172/starter led=acme/c172/lamp lit>=0.5";
+  Pick(Row(2).popup, kCustomItem);
+  TypeInto(w.customField, value, '\r');
+  EXPECT_EQ(w.customRow, -1);
+  EXPECT_FALSE(Shown(w.customWhy));
+  EXPECT_EQ(Settings(), "[OVB8_1]\nFunction3=" + value + "\n");
+  EXPECT_EQ(Current(Row(2).popup), value.substr(0, 26));
+  xpsim::Press(unit, 3);
+  ASSERT_TRUE(xpsim::WaitInputConsumed(unit));
+  DrainControlEvents();
+  EXPECT_TRUE(xpsim::IsButtonHeld(xpsim::ButtonIdByName("acme/c172/starter")));
+  xpsim::Release(unit, 3);
+  ASSERT_TRUE(xpsim::WaitInputConsumed(unit));
+  DrainControlEvents();
+  EXPECT_FALSE(xpsim::IsButtonHeld(xpsim::ButtonIdByName("acme/c172/starter")));
+
+  // Its own item opens the editor with the whole value; a catalogue pick replaces it.
+  Pick(Row(2).popup, value.substr(0, 26));
+  EXPECT_EQ(Text(w.customField), value);
+  Pick(Row(2).popup, "BEACON_LTS");
+  EXPECT_EQ(w.customRow, -1);
+  EXPECT_EQ(Settings(), "[OVB8_1]\nFunction3=BEACON_LTS\n");
+}
+
+// Each kind of control checks for its own kind of target.
+TEST_F(Pages, CustomEntriesAreCheckedForTheirControl) {
+  xpsim::AddCommand("acme/up");
+  xpsim::AddCommand("acme/down");
+  xpsim::AddSimDataref("acme/hdg", xplmType_Float, 1, true);
+  struct Case {
+    int model;
+    const char* caption;
+    const char* value;
+    const char* why;  // "" when written
+  };
+  const Case cases[] = {
+      {OVDEV_MODEL_KB12, "Knob A", "cmd:acme/up down=acme/down", ""},
+      {OVDEV_MODEL_KB12, "Knob B", "dref:acme/hdg format=integer", "format, scale and decimals are for displays"},
+      {OVDEV_MODEL_APC, "HDG display/knob", "dref:acme/hdg format=three_digits step=1", ""},
+      {OVDEV_MODEL_APC, "DISENGAGE bar", "cmd:acme/up off=acme/down", ""},
+      {OVDEV_MODEL_APC, "NAV HOLD button", "cmd:acme/up off=acme/down", "off= is for switches"},
+      {OVDEV_MODEL_TL6, "Lever A", "dref:acme/hdg min=-1 max=1", ""},
+      {OVDEV_MODEL_TL6, "Lever B", "cmd:acme/up", "a lever writes a dref:, not a command"},
+      {OVDEV_MODEL_GTW, "Wheel", "dref:acme/hdg step=0.1", ""},
+      {OVDEV_MODEL_R1, "Main Function", "dref:acme/hdg scale=1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.caption) + ": " + c.value);
+    std::remove(SettingsFilePath("XPOV.ini").c_str());
+    Show(c.model);
+    const int r = RowOf(c.caption);
+    ASSERT_GE(r, 0);
+    Pick(Row(r).popup, kCustomItem);
+    TypeInto(W().customField, c.value, '\r');
+    EXPECT_EQ(Shown(W().customWhy) ? Text(W().customWhy) : "", c.why);
+    EXPECT_EQ(Settings().find(c.value) != std::string::npos, c.why[0] == '\0');
+    CloseAssignWindow();
+  }
+}
+
 TEST_F(Pages, PicksThatNameNoItemStoreNothing) {
   Show(OVDEV_MODEL_R1, "[OVR1_1]\nFunction=COM1_ACTIVE\n");
   const std::string before = Settings();
@@ -363,14 +476,14 @@ TEST_F(Pages, R8PageRemovesAStrayFunctionKeyEachTime) {
 // one gives no "not saved" line.
 TEST_F(Pages, R8PageLeavesAFileWithoutTheStrayKeyUntouched) {
   WriteSettings("[OVR8_1]\nFunction1=NAV1_ACTIVE\n");
-  struct stat before;
-  ASSERT_EQ(stat(SettingsFilePath("XPOV.ini").c_str(), &before), 0);
-  ASSERT_EQ(chmod(SettingsFilePath("XPOV.ini").c_str(), 0444), 0);
+  const std::string path = SettingsFilePath("XPOV.ini");
+  xpov::os::FileStamp before, after;
+  ASSERT_TRUE(xpov::os::StatFile(path, &before, nullptr));
+  SetReadOnly(path, true);
   Show(OVDEV_MODEL_R8);
-  struct stat after;
-  ASSERT_EQ(stat(SettingsFilePath("XPOV.ini").c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  ASSERT_TRUE(xpov::os::StatFile(path, &after, nullptr));
+  EXPECT_EQ(after.inode, before.inode);
+  EXPECT_EQ(after.modifiedNs, before.modifiedNs);
   EXPECT_EQ(xpsim::LogText().find("not saved"), std::string::npos) << xpsim::LogText();
   EXPECT_FALSE(Shown(W().notice));
 }
@@ -406,7 +519,7 @@ TEST_F(Pages, AFailedWriteShowsWhatIsInEffectAndSaysSo) {
     };
     const int before = function();
     ASSERT_EQ(before, lookupFunctionId(c.shownAfter));
-    ASSERT_EQ(chmod(SettingsFilePath("XPOV.ini").c_str(), 0444), 0);
+    SetReadOnly(SettingsFilePath("XPOV.ini"), true);
     Pick(Row(row).popup, c.pick);
     EXPECT_EQ(Settings(), c.settings);
     EXPECT_EQ(Current(Row(row).popup), c.shownAfter);
@@ -414,7 +527,7 @@ TEST_F(Pages, AFailedWriteShowsWhatIsInEffectAndSaysSo) {
     EXPECT_EQ(Text(W().notice), c.notice);
     EXPECT_EQ(function(), before);
 
-    ASSERT_EQ(chmod(SettingsFilePath("XPOV.ini").c_str(), 0644), 0);
+    SetReadOnly(SettingsFilePath("XPOV.ini"), false);
     Pick(Row(row).popup, c.pick);
     EXPECT_EQ(Current(Row(row).popup), c.pick);
     EXPECT_FALSE(Shown(W().notice));

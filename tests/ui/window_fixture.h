@@ -21,6 +21,7 @@
 #include "settings/store.h"
 #include "ui/assign_window.h"
 #include "ui/pages.h"
+#include "ui/popup_look.h"
 #include "ui/popup_button.h"
 #include "xpsim/sim.h"
 
@@ -30,6 +31,7 @@ class WindowTest : public BusTest {
  protected:
   void SetUp() override {
     BusTest::SetUp();
+    ForgetPopupLook();  // its handles are those of the last test's simulator
     failures_ = FailureCount();
   }
   void TearDown() override {

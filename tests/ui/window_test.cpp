@@ -65,6 +65,12 @@ TEST_F(WindowTest, EveryWidgetInItsPlace) {
   }
   all.push_back({"notice", w.notice, xpWidgetClass_Caption, L + 10, T - 328, L + 490, T - 340,
                  false, ""});
+  all.push_back({"custom field", w.customField, xpWidgetClass_TextField, L + 260, T - 40,
+                 L + 460, T - 52, false, ""});
+  all.push_back({"custom hint", w.customHint, xpWidgetClass_Caption, L + 10, T - 314, L + 490,
+                 T - 326, false, "cmd:<command> or dref:<dataref>[<i>] options; Enter saves"});
+  all.push_back({"custom reason", w.customWhy, xpWidgetClass_Caption, L + 10, T - 328, L + 490,
+                 T - 340, false, ""});
   EXPECT_EQ(WidgetsOfOurs(), static_cast<int>(all.size()));
   for (size_t n = 0; n < all.size(); ++n) {
     const Expected& e = all[n];

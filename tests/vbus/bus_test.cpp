@@ -1,6 +1,5 @@
 // The virtual HID bus driven through its C table, as the plugin drives it, and seen from the
 // test side.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/hid/host_symbol.h"
 #include "device/hid/vbus_abi.h"
 #include "xpsim/vbus.h"
 
@@ -86,7 +86,7 @@ const Bytes kGone = {0xEE, 1};
 const Bytes kWoken = {0xEE, 3};
 
 TEST_F(BusTest, EntryPointIsFoundByNameAndWithdrawnWhenNotOffered) {
-  auto entry = reinterpret_cast<XPOVVbusEntry_f>(dlsym(RTLD_DEFAULT, XPOV_VBUS_ENTRY));
+  auto entry = reinterpret_cast<XPOVVbusEntry_f>(xpov::hid::FindProcessSymbol(XPOV_VBUS_ENTRY));
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry(), api);
   EXPECT_EQ(api->abi_version, XPOV_VBUS_ABI_VERSION);

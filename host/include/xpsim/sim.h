@@ -134,6 +134,10 @@ XPSIM_API std::string UserAircraftPath();  // full path
 // As X-Plane loads the user's aircraft: SetUserAircraft, then message 102 with parameter 0
 // to the plugin when it is enabled.
 XPSIM_API void LoadUserAircraft(const std::string& acfPath);
+// Takes root (RootPath of another process, the test that started this one) as this
+// session's root until the next Reset; it is that process's to remove, and its Log.txt
+// too (this one's lines are in LogText only). This session's own root is removed.
+XPSIM_API void UseRoot(const std::string& root);
 // Keeps the temporary roots on disk (by default each Reset and the end of the process
 // remove them).
 XPSIM_API void KeepRoots(bool keep);

@@ -5,6 +5,7 @@
 // (file_posix.cpp, ...); nothing else in the store knows which.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -83,5 +84,19 @@ bool ReplaceFile(const std::string& target, std::string_view contents,
 
 // Creates the folder at path (its parent must exist); one that is there already is fine.
 bool MakeFolder(const std::string& path, FileError* error);
+
+// For tests: a write made to fail at one step of ReplaceFile, as a refused creation, a
+// full disk or a yanked USB stick would, or the process killed there. The hook is asked
+// at each step; true makes the step fail with the system's usual reason for it.
+enum class WriteStep { kCreateTemporary, kFlush, kRename };
+using WriteFaultHook = bool (*)(WriteStep step);
+namespace detail {
+inline std::atomic<WriteFaultHook> gWriteFaultHook{nullptr};
+}
+inline void SetWriteFaultHook(WriteFaultHook hook) { detail::gWriteFaultHook = hook; }
+inline bool WriteFaultAt(WriteStep step) {
+  const WriteFaultHook hook = detail::gWriteFaultHook.load(std::memory_order_relaxed);
+  return hook != nullptr && hook(step);
+}
 
 }  // namespace xpov::os

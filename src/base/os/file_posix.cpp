@@ -78,6 +78,14 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+bool Flush(int fd) {
+  if (WriteFaultAt(WriteStep::kFlush)) {
+    errno = ENOSPC;
+    return false;
+  }
+  return fsync(fd) == 0;
+}
+
 // Makes a rename last: a crash of the machine after it keeps the new name.
 void SyncFolderOf(const std::string& path) {
   const int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -258,19 +266,22 @@ bool ReplaceFile(const std::string& target, std::string_view contents,
   struct stat old;
   const bool exists = stat(target.c_str(), &old) == 0;
   // Exclusive: never another writer's file, never through a link someone put there.
-  const int raw = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int raw = WriteFaultAt(WriteStep::kCreateTemporary)
+                      ? (errno = EACCES, -1)
+                      : open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (raw < 0) return Fail(error, "creating the temporary", errno);
   Fd fd(raw);
   auto giveUp = [&](const char* step, int code) {
     unlink(temp.c_str());
     return Fail(error, step, code);
   };
-  if (!WriteAll(fd.get(), contents) || fsync(fd.get()) != 0) return giveUp("write", errno);
+  if (!WriteAll(fd.get(), contents) || !Flush(fd.get())) return giveUp("write", errno);
   // The mode the user gave the file, whatever the umask.
   if (exists && fchmod(fd.get(), old.st_mode & 07777) != 0) return giveUp("write", errno);
   if (fd.release() != 0) return giveUp("write", errno);
   if (!stillAsRead()) return giveUp("checking", EAGAIN);
-  if (rename(temp.c_str(), target.c_str()) != 0) return giveUp("rename", errno);
+  if (WriteFaultAt(WriteStep::kRename) ? (errno = EXDEV, true) : rename(temp.c_str(), target.c_str()) != 0)
+    return giveUp("rename", errno);
   SyncFolderOf(target);
   return true;
 }

@@ -304,19 +304,24 @@ bool ReplaceFile(const std::string& target, std::string_view contents,
                                  "." + std::to_string(sequence.fetch_add(1) + 1));
   const std::wstring wideTarget = Wide(target);
   // Exclusive: never another writer's file.
+  if (WriteFaultAt(WriteStep::kCreateTemporary))
+    return Fail(error, "creating the temporary", ERROR_ACCESS_DENIED);
   Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                           nullptr));
   if (!file.ok()) return Fail(error, "creating the temporary", GetLastError());
   auto giveUp = [&](const char* step, DWORD code) {
+    if (file.ok()) file.release();  // an open file (shared with no one) cannot be deleted
     DeleteFileW(temp.c_str());
     return Fail(error, step, code);
   };
-  if (!WriteAll(file.get(), contents) || !FlushFileBuffers(file.get()))
-    return giveUp("write", GetLastError());
+  if (!WriteAll(file.get(), contents)) return giveUp("write", GetLastError());
+  if (WriteFaultAt(WriteStep::kFlush)) return giveUp("write", ERROR_DISK_FULL);
+  if (!FlushFileBuffers(file.get())) return giveUp("write", GetLastError());
   if (!file.release()) return giveUp("write", GetLastError());
   if (!stillAsRead()) return giveUp("checking", ERROR_LOCK_VIOLATION);
   // Replaces the old file in one step and returns once the new name is on the disk. A
   // virus scanner or an indexer may hold the old file for a moment: try again briefly.
+  if (WriteFaultAt(WriteStep::kRename)) return giveUp("rename", ERROR_NOT_SAME_DEVICE);
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExW(temp.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
