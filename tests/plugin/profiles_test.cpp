@@ -86,8 +86,15 @@ class Profiles : public ::testing::Test {
       if (xpsim::GetValue(light) == 1) on += light;
     return on;
   }
+  // Paths with '/' for each separator: the plugin uses the system's, the host '/' on
+  // Windows too.
+  static std::string Slashed(std::string text) {
+    for (char& c : text)
+      if (c == '\\') c = '/';
+    return text;
+  }
   static bool Logged(const std::string& text) {
-    return xpsim::LogText().find(text) != std::string::npos;
+    return Slashed(xpsim::LogText()).find(Slashed(text)) != std::string::npos;
   }
   bool started_ = false, enabled_ = false;
 };

@@ -11,6 +11,13 @@ namespace {
 
 using xpov::ProfileName;
 
+// A path with '/' for each separator: the plugin uses the system's, the host '/' on Windows too.
+std::string Slashed(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
 TEST(ProfileName, FromAircraftFileNames) {
   struct Case {
     const char* acf;
@@ -58,13 +65,13 @@ TEST(ProfileName, TheProfileAndTheAircraftsOwnFile) {
   xpov::SetUserAircraft("Baron_58.acf", "/X/Aircraft/Laminar Research/Baron B58/Baron_58.acf");
   EXPECT_EQ(xpov::UserAircraft().name, "Baron_58");
   EXPECT_EQ(xpov::UserAircraft().ownFile, "/X/Aircraft/Laminar Research/Baron B58/XPOV.ini");
-  EXPECT_EQ(xpov::SettingsFilePath(xpov::UserProfileFileName().c_str()),
-            xpsim::ProfilePath("Baron_58"));
+  EXPECT_EQ(Slashed(xpov::SettingsFilePath(xpov::UserProfileFileName().c_str())),
+            Slashed(xpsim::ProfilePath("Baron_58")));
   const std::vector<xpov::SettingsLayer> layers = xpov::LayersInForce();
   ASSERT_EQ(layers.size(), 3u);
-  EXPECT_EQ(layers[xpov::kUserProfileLayer].path, xpsim::ProfilePath("Baron_58"));
+  EXPECT_EQ(Slashed(layers[xpov::kUserProfileLayer].path), Slashed(xpsim::ProfilePath("Baron_58")));
   EXPECT_EQ(layers[xpov::kAircraftFileLayer].path, xpov::UserAircraft().ownFile);
-  EXPECT_EQ(layers[xpov::kAllAircraftLayer].path, xpsim::SettingsPath());
+  EXPECT_EQ(Slashed(layers[xpov::kAllAircraftLayer].path), Slashed(xpsim::SettingsPath()));
   // No name, no folder: XPOV.ini alone.
   xpov::SetUserAircraft("", "");
   EXPECT_TRUE(xpov::UserProfileFileName().empty());
