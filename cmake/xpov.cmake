@@ -11,13 +11,86 @@ function(xpov_platform_sources var)
   set(${var} ${${var}} PARENT_SCOPE)
 endfunction()
 
-# One object library per subsystem, from every .cpp under its folder.
-function(xpov_subsystem name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+# Warnings as errors for our own code only: xpov_own_target_options gives them to every
+# target defined below the folders it is given, once they are all defined.
+set(XPOV_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12's libstdc++ inlining at -O3 raises known false positives (string concatenation
+  # as overlapping memcpy, sorted byte vectors as over-reads) that would break Release.
+  list(APPEND XPOV_WARNINGS -Wno-restrict -Wno-stringop-overread)
+endif()
+function(xpov_own_target_options)
+  foreach(dir IN LISTS ARGN)
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${dir})
+      continue()
+    endif()
+    get_property(known DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+    list(FIND known ${PROJECT_SOURCE_DIR}/${dir} added)
+    if(added GREATER_EQUAL 0)
+      xpov_dir_target_options(${PROJECT_SOURCE_DIR}/${dir})
+    endif()
+  endforeach()
+endfunction()
+function(xpov_dir_target_options dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      set_property(TARGET ${t} APPEND PROPERTY COMPILE_OPTIONS ${XPOV_WARNINGS})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    xpov_dir_target_options(${sub})
+  endforeach()
+endfunction()
+
+# X-Plane's platform macro, for code that includes the SDK declarations.
+add_library(xpov_sdk_platform INTERFACE)
+if(WIN32)
+  target_compile_definitions(xpov_sdk_platform INTERFACE IBM=1)
+else()
+  target_compile_definitions(xpov_sdk_platform INTERFACE LIN=1)
+endif()
+# What the HID layer calls of the system.
+if(WIN32)
+  set(XPOV_HID_LIBS hid setupapi cfgmgr32 user32)
+else()
+  set(XPOV_HID_LIBS ${CMAKE_DL_LIBS})
+endif()
+# The modules' USB vendor id, for the code that tells them from other devices.
+add_library(xpov_vendor_id INTERFACE)
+target_compile_definitions(xpov_vendor_id INTERFACE XPOV_VENDOR_ID=${XPOV_VENDOR_ID})
+
+# Each layer of src/ reaches its own headers through an include root that holds that
+# layer's folder alone (a link to it), and sees another layer's headers only by linking
+# that layer; so an include of a layer above, or of one it may not use, is not found.
+#   xpov_layer_root(var name path): var is the root of src/<path>, named name.
+function(xpov_layer_root var name path)
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  get_filename_component(parent ${root}/${path} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${root}/${path})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${path} ${root}/${path} SYMBOLIC)
+  endif()
+  set(${var} ${root} PARENT_SCOPE)
+endfunction()
+
+# One object library per layer, from every .cpp under src/<path> but those of the folders
+# named after EXCLUDE (layers of their own), linking the layers it may use.
+#   xpov_subsystem(xpov_device device EXCLUDE hid LINKS xpov_hid)
+function(xpov_subsystem name path)
+  cmake_parse_arguments(L "" "" "EXCLUDE;LINKS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${path}/*.cpp)
+  foreach(sub IN LISTS L_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/src/${path}/${sub}/")
+  endforeach()
   xpov_platform_sources(srcs)
   add_library(${name} OBJECT ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC xpov_base Threads::Threads ${ARGN})
+  string(REGEX REPLACE "^xpov_" "" layer ${name})
+  xpov_layer_root(root ${layer} ${path})
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC xpov_base Threads::Threads ${L_LINKS})
 endfunction()
 
 # A GoogleTest executable registered with ctest.
@@ -42,7 +115,9 @@ endif()
 function(xpov_unit_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Tests may name the vendor id, whatever they link.
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} xpov_vendor_id GTest::gtest GTest::gmock GTest::gtest_main
+                        Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/host/include ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(CMAKE_CROSSCOMPILING)

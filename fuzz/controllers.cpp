@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int profile = in.next() % 3;
   xpsim::Reset(kProfiles[profile]);
   forgetPowerDatarefs();
-  RegisterAutopilotDatarefs();
+  registerAutopilotDatarefs();
   const unsigned failuresBefore = FailureCount();
   FreshControllers(true);
   ForEachControllerModel([&](const ControllerModel& row) {
@@ -246,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RefreshAllControllers();
   BlankAllControllers();
   FreshControllers(false);
-  UnregisterAutopilotDatarefs();
+  unregisterAutopilotDatarefs();
   forgetPowerDatarefs();
   FUZZ_CHECK(FailureCount() == failuresBefore, "a controller threw: %s", xpsim::LogText().c_str());
   for (const std::string& w : xpsim::Warnings()) FUZZ_CHECK(false, "simulator warning: %s", w.c_str());

@@ -13,7 +13,7 @@
 
 #include "xpsim/sim.h"
 
-namespace xpov::test {
+namespace xpov::testing {
 
 inline constexpr const char* kFlapsRequest = "sim/flightmodel/controls/flaprqst";
 
@@ -87,4 +87,4 @@ inline LeverFlood FloodLever(int rate, const std::function<void(int position)>& 
   return result;
 }
 
-}  // namespace xpov::test
+}  // namespace xpov::testing

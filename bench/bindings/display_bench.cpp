@@ -38,8 +38,8 @@ DisplayValue gValues[kDisplayFunctionCount];
 void Setup() {
   xpsim::Reset("xp12");
   forgetPowerDatarefs();
-  UnregisterAutopilotDatarefs();
-  RegisterAutopilotDatarefs();
+  unregisterAutopilotDatarefs();
+  registerAutopilotDatarefs();
   for (int i = 0; i < kDisplayFunctionCount; ++i) {
     bindDisplayFunction(gValues[i], kDisplayFunctions[i].id);
   }

@@ -40,6 +40,7 @@
 #include "sdk_replay.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
+#include "plugin_state.h"
 
 
 namespace {
@@ -80,16 +81,11 @@ void WriteRig() {
 }
 
 void SetUpRig(bool full) {
-  UnregisterAutopilotDatarefs();
+  unregisterAutopilotDatarefs();
   xpsim::Reset();
-  forgetPowerDatarefs();
-  RegisterAutopilotDatarefs();
-  Shell() = ShellState{};
-  SetDebugLevel(0);
-  SetLogSink(XPLMDebugString);
-  SetStatusSink(SetStatusText);
   OVDev_CloseAll();
-  for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
+  testing::ResetPluginState();
+  registerAutopilotDatarefs();
   if (full) {
     WriteRig();
     ResizeControllers(OVDEV_MODEL_B8, kUnits);

@@ -45,7 +45,7 @@ void TimeCalls(benchmark::State& state, Op op) {
 // One unit whose feature reports hang in the device: the writer is stuck on its first
 // send, the queue fills to its limit, and every further call drops (keeping the newest).
 void StalledSet(benchmark::State& state, uint16_t product) {
-  xpov::test::FakeBackend fake;
+  xpov::testing::FakeBackend fake;
   xpov::hid::SetBackendForTesting(&fake);
   auto unit = fake.add("/dev/hidraw0", product);
   unit->setStall(true);
@@ -66,7 +66,7 @@ BENCHMARK(BM_SetDisplayStalledOwnHandle);
 
 // A healthy unit for comparison: the writer takes reports as fast as they come.
 void BM_SetLedsHealthy(benchmark::State& state) {
-  xpov::test::FakeBackend fake;
+  xpov::testing::FakeBackend fake;
   xpov::hid::SetBackendForTesting(&fake);
   fake.add("/dev/hidraw0", OVDEV_PRODUCT_B8);
   OVDev_Open(nullptr);
@@ -79,7 +79,7 @@ BENCHMARK(BM_SetLedsHealthy);
 // One unit of every model connected, nobody touching them, for 10 s of wall time.
 int32_t Ignore(int32_t, int32_t, const void*) { return 0; }
 void BM_ElevenIdleUnitsFor10s(benchmark::State& state) {
-  xpov::test::FakeBackend fake;
+  xpov::testing::FakeBackend fake;
   xpov::hid::SetBackendForTesting(&fake);
   for (const auto& m : xpov::device::kModels)
     fake.add("/dev/hidraw" + std::to_string(m.code), m.productId);
@@ -92,7 +92,7 @@ void BM_ElevenIdleUnitsFor10s(benchmark::State& state) {
     cpu = ProcessCpuSeconds() - before;
   }
   state.counters["process_cpu_ms"] = cpu * 1000.0;
-  state.counters["threads"] = xpov::test::ThreadCount();
+  state.counters["threads"] = xpov::testing::ThreadCount();
   OVDev_CloseAll();
   xpov::hid::SetBackendForTesting(nullptr);
 }

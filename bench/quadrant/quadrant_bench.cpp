@@ -32,11 +32,11 @@ using namespace xpov::bench;
 
 // Flaps, two throttles with beta and reverse zones, a mixture, a propeller, the speed brake.
 void SetUpQuadrant() {
-  UnregisterAutopilotDatarefs();
+  unregisterAutopilotDatarefs();
   xpsim::Reset();
   forgetPowerDatarefs();
   OVDev_CloseAll();
-  for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
+  ClearControllers();
   xpsim::SetValue("sim/aircraft/overflow/acf_has_beta", 1);
   xpsim::SetValue("sim/aircraft/prop/acf_revthrust_eq", 1);
   xpsim::SetValue("sim/aircraft/engine/acf_throtmax_REV", 0.6);

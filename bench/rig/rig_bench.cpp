@@ -59,6 +59,7 @@
 #endif
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
+#include "plugin_state.h"
 
 namespace {
 
@@ -235,17 +236,12 @@ void TearDownRig() {
 void SetUpRig(int perModel) {
   if (gRig.perModel == perModel) return;
   TearDownRig();
-  UnregisterAutopilotDatarefs();
+  unregisterAutopilotDatarefs();
   xpsim::Reset();
   xpsim::ResetBus();
-  forgetPowerDatarefs();
-  RegisterAutopilotDatarefs();
-  Shell() = ShellState{};
+  testing::ResetPluginState();
+  registerAutopilotDatarefs();
   Shell().configurationLoaded = true;
-  SetDebugLevel(0);
-  SetLogSink(XPLMDebugString);
-  SetStatusSink(SetStatusText);
-  EventQueue().discardAll();
   WriteRig(perModel);
   gRig.perModel = perModel;
   for (const RigModel& m : kRigModels)

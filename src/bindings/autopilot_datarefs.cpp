@@ -102,7 +102,7 @@ float variationFor(int row) {
   return kCourses[row].applyVariation ? static_cast<float>(gHandles.variation.read()) : 0.0f;
 }
 
-SourceLink LinkTo(const char* path, DatarefValueType type) {
+SourceLink linkTo(const char* path, DatarefValueType type) {
   SourceLink link;
   link.bind(XPLMFindDataRef(path), type, 0, 1);
   return link;
@@ -119,7 +119,7 @@ float readCourse(void* refcon) {
 void writeCourse(void* refcon, float value) {
   const int row = rowOf(refcon);
   if (row < 0 || row >= kCourseCount) return;
-  InvalidateSources();
+  invalidateSources();
   if (gHandles.magnetic[row].dataref() != nullptr) {
     XPLMSetDataf(gHandles.magnetic[row].dataref(), value);
     return;
@@ -145,13 +145,13 @@ void writeMode(void* refcon, int /*value*/) {
   const int row = rowOf(refcon);
   if (row < 0 || row >= kModeCount) return;
   if (kModes[row].key != kNoKey) XPLMCommandKeyStroke(kModes[row].key);
-  InvalidateSources();
+  invalidateSources();
 }
 
 void lookUpMachDatarefs() {
   if (gHandles.machLooked) return;
   gHandles.machLooked = true;
-  gHandles.isMach = LinkTo("sim/cockpit/autopilot/airspeed_is_mach", DatarefValueType::Int);
+  gHandles.isMach = linkTo("sim/cockpit/autopilot/airspeed_is_mach", DatarefValueType::Int);
   gHandles.airspeed = XPLMFindDataRef("sim/cockpit/autopilot/airspeed");
   gHandles.sigma = XPLMFindDataRef("sim/weather/sigma");
   gHandles.speedOfSound = XPLMFindDataRef("sim/weather/speed_sound_ms");
@@ -169,7 +169,7 @@ void writeMachSelector(void*, int /*value*/) {
   lookUpMachDatarefs();
   XPLMDataRef isMach = gHandles.isMach.dataref();
   if (isMach == nullptr) return;  // nothing to toggle: keep the target as it is
-  InvalidateSources();
+  invalidateSources();
   const int nowMach = XPLMGetDatai(isMach) == 0 ? 1 : 0;
   XPLMSetDatai(isMach, nowMach);
 
@@ -189,19 +189,19 @@ void writeMachSelector(void*, int /*value*/) {
 
 }  // namespace
 
-void RegisterAutopilotDatarefs() {
+void registerAutopilotDatarefs() {
   if (gHandles.registered) return;
   gHandles = Handles{};
   gHandles.registered = true;
   constexpr DatarefValueType kInt = DatarefValueType::Int;
   constexpr DatarefValueType kFloat = DatarefValueType::Float;
-  gHandles.autopilotState = LinkTo("sim/cockpit/autopilot/autopilot_state", kInt);
-  gHandles.variation = LinkTo("sim/flightmodel/position/magnetic_variation", kFloat);
+  gHandles.autopilotState = linkTo("sim/cockpit/autopilot/autopilot_state", kInt);
+  gHandles.variation = linkTo("sim/flightmodel/position/magnetic_variation", kFloat);
   for (int i = 0; i < kCourseCount; ++i) {
-    gHandles.trueSource[i] = LinkTo(kCourses[i].trueSource, kFloat);
-    gHandles.magnetic[i] = LinkTo(kCourses[i].magnetic, kFloat);
+    gHandles.trueSource[i] = linkTo(kCourses[i].trueSource, kFloat);
+    gHandles.magnetic[i] = linkTo(kCourses[i].magnetic, kFloat);
   }
-  for (int i = 0; i < kModeCount; ++i) gHandles.modeFallback[i] = LinkTo(kModes[i].fallback, kInt);
+  for (int i = 0; i < kModeCount; ++i) gHandles.modeFallback[i] = linkTo(kModes[i].fallback, kInt);
 
   int n = 0;
   for (int i = 0; i < kCourseCount; ++i) {
@@ -209,23 +209,23 @@ void RegisterAutopilotDatarefs() {
         kCourses[i].published, xplmType_Float, 1, nullptr, nullptr, readCourse, writeCourse,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, refconOf(i),
         refconOf(i));
-    PublishSource(gHandles.published[n - 1], nullptr, readCourse, refconOf(i));
+    publishSource(gHandles.published[n - 1], nullptr, readCourse, refconOf(i));
   }
   for (int i = 0; i < kModeCount; ++i) {
     gHandles.published[n++] = XPLMRegisterDataAccessor(
         kModes[i].published, xplmType_Int, 1, readMode, writeMode, nullptr, nullptr, nullptr,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, refconOf(i),
         refconOf(i));
-    PublishSource(gHandles.published[n - 1], readMode, nullptr, refconOf(i));
+    publishSource(gHandles.published[n - 1], readMode, nullptr, refconOf(i));
   }
   gHandles.published[n++] = XPLMRegisterDataAccessor(
       kMachSelector, xplmType_Int, 1, readMachSelector, writeMachSelector, nullptr, nullptr,
       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, refconOf(0),
       refconOf(0));
-  PublishSource(gHandles.published[n - 1], readMachSelector, nullptr, refconOf(0));
+  publishSource(gHandles.published[n - 1], readMachSelector, nullptr, refconOf(0));
 }
 
-bool IsTogglingAutopilotDataref(XPLMDataRef ref) {
+bool isTogglingAutopilotDataref(XPLMDataRef ref) {
   if (ref == nullptr) return false;
   // The courses come first; every one after them toggles.
   for (int i = kCourseCount; i < kPublishedAutopilotDatarefs; ++i)
@@ -233,8 +233,8 @@ bool IsTogglingAutopilotDataref(XPLMDataRef ref) {
   return false;
 }
 
-void UnregisterAutopilotDatarefs() {
-  UnpublishSources();
+void unregisterAutopilotDatarefs() {
+  unpublishSources();
   for (XPLMDataRef& ref : gHandles.published) {
     if (ref != nullptr) XPLMUnregisterDataAccessor(ref);
     ref = nullptr;

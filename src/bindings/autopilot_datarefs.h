@@ -13,14 +13,14 @@ constexpr int kPublishedAutopilotDatarefs = 13;
 
 // At plugin start. Looks up the simulator datarefs behind them and registers all
 // thirteen; a second call while registered does nothing.
-void RegisterAutopilotDatarefs();
+void registerAutopilotDatarefs();
 
 // True for the published modes and the Mach selector: a write to one of them toggles it
 // (a key stroke, or a converted speed target) whatever value is written. False for null.
-bool IsTogglingAutopilotDataref(XPLMDataRef ref);
+bool isTogglingAutopilotDataref(XPLMDataRef ref);
 
 // At plugin stop: unregisters every one, so no other plugin calls into an unloaded
 // library, and forgets the simulator handles. Safe to call when nothing is registered.
-void UnregisterAutopilotDatarefs();
+void unregisterAutopilotDatarefs();
 
 }  // namespace xpov

@@ -37,25 +37,25 @@ constexpr const char* kGovernorMin = "sim/aircraft/controls/acf_RSC_mingreen_prp
 constexpr const char* kGovernorMax = "sim/aircraft/controls/acf_RSC_redline_prp";
 constexpr const char* kPropMode = "sim/flightmodel/engine/ENGN_propmode";
 
-const LeverRow* FindLeverRow(int functionId) {
+const LeverRow* findLeverRow(int functionId) {
   for (const LeverRow& row : kLeverRows)
     if (functionId >= row.firstId && functionId <= row.lastId) return &row;
   return nullptr;
 }
 
 // Aircraft parameters: a path the simulator does not publish gives the fallback.
-int ReadInt(const char* path, int fallback) {
+int readInt(const char* path, int fallback) {
   XPLMDataRef ref = XPLMFindDataRef(path);
   return ref != nullptr ? XPLMGetDatai(ref) : fallback;
 }
-float ReadFloat(const char* path, float fallback) {
+float readFloat(const char* path, float fallback) {
   XPLMDataRef ref = XPLMFindDataRef(path);
   return ref != nullptr ? XPLMGetDataf(ref) : fallback;
 }
 
 // The array dataref when it has that element; null otherwise, so nothing is addressed
 // beyond its end.
-XPLMDataRef FindElement(const char* path, int index, bool ints) {
+XPLMDataRef findElement(const char* path, int index, bool ints) {
   XPLMDataRef ref = XPLMFindDataRef(path);
   if (ref == nullptr) return nullptr;
   const int size = ints ? XPLMGetDatavi(ref, nullptr, 0, 0) : XPLMGetDatavf(ref, nullptr, 0, 0);
@@ -78,18 +78,18 @@ void AxisBinding::reset() {
 }
 
 void AxisBinding::bind(int functionId) {
-  hasBeta_ = ReadInt(kHasBeta, 0) != 0;
-  hasReverse_ = ReadInt(kHasReverse, 0) != 0;
-  throttleMaxForward_ = ReadFloat(kThrottleMaxForward, 1.0f);
-  throttleMaxReverse_ = ReadFloat(kThrottleMaxReverse, 0.0f);
+  hasBeta_ = readInt(kHasBeta, 0) != 0;
+  hasReverse_ = readInt(kHasReverse, 0) != 0;
+  throttleMaxForward_ = readFloat(kThrottleMaxForward, 1.0f);
+  throttleMaxReverse_ = readFloat(kThrottleMaxReverse, 0.0f);
 
   functionId_ = functionId;
-  const LeverRow* row = FindLeverRow(functionId);
+  const LeverRow* row = findLeverRow(functionId);
   outMin_ = 0.0f;
   outMax_ = 1.0f;
   if (row != nullptr && row->governor) {
-    outMin_ = ReadFloat(kGovernorMin, 0.0f);
-    outMax_ = ReadFloat(kGovernorMax, 1.0f);
+    outMin_ = readFloat(kGovernorMin, 0.0f);
+    outMax_ = readFloat(kGovernorMax, 1.0f);
   }
   isEngineThrottle_ = false;
   inverted_ = false;
@@ -106,8 +106,8 @@ void AxisBinding::bind(int functionId) {
     return;
   }
   arrayIndex_ = functionId - row->firstId;
-  dataref_ = FindElement(row->path, arrayIndex_, false);
-  if (isEngineThrottle_) propMode_ = FindElement(kPropMode, arrayIndex_, true);
+  dataref_ = findElement(row->path, arrayIndex_, false);
+  if (isEngineThrottle_) propMode_ = findElement(kPropMode, arrayIndex_, true);
 }
 
 void AxisBinding::bindCustom(XPLMDataRef ref, int arrayIndex, bool isDouble, float outMin,
@@ -157,7 +157,7 @@ void AxisBinding::apply(uint8_t raw, bool switchBit) {
     float v = value;
     XPLMSetDatavf(dataref_, &v, arrayIndex_, 1);
   }
-  InvalidateSources();
+  invalidateSources();
 }
 
 void AxisBinding::applyThrottle(float value, bool switchBit) {

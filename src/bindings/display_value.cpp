@@ -103,14 +103,14 @@ bool gLevelSent = false;
 
 // The level of the first family that has a unit; unchanged when none has one, the read
 // fails, or this plugin has just sent a level.
-void ReadModuleBrightness() {
+void readModuleBrightness() {
   if (gLevelSent && std::chrono::steady_clock::now() - gLevelSentAt < kLevelSettleTime) return;
   gLevelSent = false;
   uint16_t level = 0;
   if (OVDev_GetFirstBrightness(&level) == OVDEV_OK) gBrightnessLevel = level & 0x0F;
 }
 
-void WriteModuleBrightness(int level) {
+void writeModuleBrightness(int level) {
   if (OVDev_SetBrightnessAll(level) == 0) return;
   gLevelSent = true;
   gLevelSentAt = std::chrono::steady_clock::now();
@@ -183,20 +183,20 @@ void DisplayValue::write(double value) const {
       break;
     }
   }
-  InvalidateSources();
+  invalidateSources();
 }
 
 void DisplayValue::refresh() {
   // Shared by many units: once per pass is enough while nothing moved the pass on, the
   // text was made by a refresh and the level it may show is the same.
-  const uint32_t pass = CurrentSourcePass();
+  const uint32_t pass = currentSourcePass();
   if (pass != 0 && pass == refreshedPass_ && textCurrent_ &&
       format_ != DisplayFormat::DeviceBrightness && gBrightnessLevel == shownLevel_)
     return;
   refreshedPass_ = pass;
   const double v = read();
   const bool mach = format_ == DisplayFormat::SpeedOrMach && isMach.test() != 0;
-  if (format_ == DisplayFormat::DeviceBrightness) ReadModuleBrightness();
+  if (format_ == DisplayFormat::DeviceBrightness) readModuleBrightness();
   // Many units show one value; the text is made again only when what it shows changed
   // (bit for bit, so a NaN counts as unchanged).
   if (textCurrent_ && memcmp(&v, &shownValue_, sizeof v) == 0 && mach == shownMach_ &&
@@ -215,7 +215,7 @@ void DisplayValue::refresh() {
 
 void DisplayValue::commit() {
   if (format_ == DisplayFormat::DeviceBrightness) {
-    WriteModuleBrightness(gBrightnessLevel);
+    writeModuleBrightness(gBrightnessLevel);
     return;
   }
   double value = 0.0;

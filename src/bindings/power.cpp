@@ -29,14 +29,14 @@ struct PowerDatarefs {
 
 PowerDatarefs gRefs;
 
-SourceLink ScalarLink(XPLMDataRef ref, DatarefValueType type) {
+SourceLink scalarLink(XPLMDataRef ref, DatarefValueType type) {
   SourceLink link;
   link.bind(ref, type, 0, 1);
   return link;
 }
 
 // A null buffer asks for the array's size; an empty array links nothing.
-SourceLink ArrayLink(const char* path, DatarefValueType type) {
+SourceLink arrayLink(const char* path, DatarefValueType type) {
   SourceLink link;
   XPLMDataRef ref = XPLMFindDataRef(path);
   if (ref == nullptr) return link;
@@ -53,29 +53,29 @@ const PowerDatarefs& refs() {
     gRefs.looked = true;
     constexpr DatarefValueType kInt = DatarefValueType::Int;
     gRefs.electricalFailure =
-        ScalarLink(XPLMFindDataRef("sim/operation/failures/rel_esys"), kInt);
+        scalarLink(XPLMFindDataRef("sim/operation/failures/rel_esys"), kInt);
     gRefs.batteryVolts =
-        ArrayLink("sim/flightmodel/engine/ENGN_bat_volt", DatarefValueType::FloatArray);
-    gRefs.batteryOn = ScalarLink(XPLMFindDataRef("sim/cockpit/electrical/battery_on"), kInt);
-    gRefs.avionicsOn = ScalarLink(XPLMFindDataRef("sim/cockpit/electrical/avionics_on"), kInt);
+        arrayLink("sim/flightmodel/engine/ENGN_bat_volt", DatarefValueType::FloatArray);
+    gRefs.batteryOn = scalarLink(XPLMFindDataRef("sim/cockpit/electrical/battery_on"), kInt);
+    gRefs.avionicsOn = scalarLink(XPLMFindDataRef("sim/cockpit/electrical/avionics_on"), kInt);
     gRefs.generatorOn =
-        ArrayLink("sim/cockpit/electrical/generator_on", DatarefValueType::IntArray);
-    gRefs.engineType = ArrayLink("sim/aircraft/prop/acf_en_type", DatarefValueType::IntArray);
+        arrayLink("sim/cockpit/electrical/generator_on", DatarefValueType::IntArray);
+    gRefs.engineType = arrayLink("sim/aircraft/prop/acf_en_type", DatarefValueType::IntArray);
     // The plural spelling is what this test has always named, but X-Plane publishes the
     // engine count under the singular one.
     XPLMDataRef count = XPLMFindDataRef("sim/aircraft/engines/acf_num_engines");
     if (count == nullptr) count = XPLMFindDataRef("sim/aircraft/engine/acf_num_engines");
-    gRefs.engineCount = ScalarLink(count, kInt);
-    gRefs.n1 = ArrayLink("sim/flightmodel/engine/ENGN_N1_", DatarefValueType::FloatArray);
+    gRefs.engineCount = scalarLink(count, kInt);
+    gRefs.n1 = arrayLink("sim/flightmodel/engine/ENGN_N1_", DatarefValueType::FloatArray);
   }
   return gRefs;
 }
 
 // Element i of the linked array; 0 beyond what it has.
-int IntAt(const int* values, const SourceLink& link, int i) {
+int intAt(const int* values, const SourceLink& link, int i) {
   return values != nullptr && i < link.count() ? values[i] : 0;
 }
-float FloatAt(const float* values, const SourceLink& link, int i) {
+float floatAt(const float* values, const SourceLink& link, int i) {
   return values != nullptr && i < link.count() ? values[i] : 0.0f;
 }
 
@@ -84,14 +84,7 @@ bool isTurbine(int engineType) {
   return engineType == 2 || engineType == 4 || engineType == 5 || engineType == 8;
 }
 
-}  // namespace
-
-void forgetPowerDatarefs() {
-  gRefs = PowerDatarefs{};
-  ForgetSources();
-}
-
-bool isPanelPowered(bool requireAvionics) {
+bool testPower(bool requireAvionics) {
   const PowerDatarefs& r = refs();
   if (requireAvionics && r.avionicsOn.dataref() != nullptr && r.avionicsOn.read() == 0) {
     return false;
@@ -108,21 +101,44 @@ bool isPanelPowered(bool requireAvionics) {
   double sum = 0.0;
   if (battery) {
     const float* volts = r.batteryVolts.readFloats();
-    for (int i = 0; i < engines; ++i) sum += FloatAt(volts, r.batteryVolts, i);
+    for (int i = 0; i < engines; ++i) sum += floatAt(volts, r.batteryVolts, i);
     return sum > 0.1;
   }
   int generator[kMaxEngines];
   int type[kMaxEngines];
   const int* g = r.generatorOn.readInts();
-  for (int i = 0; i < engines; ++i) generator[i] = IntAt(g, r.generatorOn, i);
+  for (int i = 0; i < engines; ++i) generator[i] = intAt(g, r.generatorOn, i);
   const int* t = r.engineType.readInts();
-  for (int i = 0; i < engines; ++i) type[i] = IntAt(t, r.engineType, i);
+  for (int i = 0; i < engines; ++i) type[i] = intAt(t, r.engineType, i);
   const float* n1 = r.n1.readFloats();
   for (int i = 0; i < engines; ++i) {
     if (generator[i] != 0 && isTurbine(type[i]))
-      sum += FloatAt(n1, r.n1, i) * 0.06666667;  // one fifteenth of the N1 percentage
+      sum += floatAt(n1, r.n1, i) * 0.06666667;  // one fifteenth of the N1 percentage
   }
   return sum > 0.1;
 }
+
+}  // namespace
+
+void forgetPowerDatarefs() {
+  gRefs = PowerDatarefs{};
+  power_detail::gPowerMemo = power_detail::PowerMemo{};
+  forgetSources();
+}
+
+namespace power_detail {
+
+PowerMemo gPowerMemo;
+
+bool isPanelPoweredSlow(bool requireAvionics) {
+  const uint32_t pass = currentSourcePass();
+  if (pass == 0) return testPower(requireAvionics);
+  if (gPowerMemo.pass != pass) gPowerMemo = PowerMemo{pass, {-1, -1}};
+  int& known = gPowerMemo.known[requireAvionics ? 1 : 0];
+  if (known < 0) known = testPower(requireAvionics) ? 1 : 0;
+  return known == 1;
+}
+
+}  // namespace power_detail
 
 }  // namespace xpov

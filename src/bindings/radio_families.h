@@ -26,28 +26,28 @@ inline constexpr RadioFamily kRadioFamilies[] = {
 };
 #undef XPOV_FAMILY
 
-constexpr bool FamiliesInOrder() {
+constexpr bool familiesInOrder() {
   int place = 0;
   for (const RadioFamily& f : kRadioFamilies)
     if (f.radioModel != place++) return false;
   return true;
 }
-static_assert(FamiliesInOrder(), "a family's RadioModel is its place in the table");
+static_assert(familiesInOrder(), "a family's RadioModel is its place in the table");
 
 // The family of a RadioModel number or of a model code; null when none.
-constexpr const RadioFamily* FindRadioFamily(int radioModel) {
+constexpr const RadioFamily* findRadioFamily(int radioModel) {
   for (const RadioFamily& f : kRadioFamilies)
     if (f.radioModel == radioModel) return &f;
   return nullptr;
 }
-constexpr const RadioFamily* RadioFamilyOfCode(int modelCode) {
+constexpr const RadioFamily* radioFamilyOfCode(int modelCode) {
   for (const RadioFamily& f : kRadioFamilies)
     if (f.modelCode == modelCode) return &f;
   return nullptr;
 }
 // RadioModel of a model code; -1 for a model that is no radio.
 // (No pointer compare: UBSan's null checks make one non-constant in GCC.)
-constexpr int RadioModelOf(int modelCode) {
+constexpr int radioModelOf(int modelCode) {
   for (const RadioFamily& f : kRadioFamilies)
     if (f.modelCode == modelCode) return f.radioModel;
   return -1;

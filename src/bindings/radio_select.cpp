@@ -3,23 +3,23 @@
 namespace xpov {
 namespace {
 
-void SelectNone(int, int, int) {}
+void selectNone(int, int, int) {}
 int CurrentNone(int, int) { return -1; }
 
-RadioSelector gSelector{SelectNone, CurrentNone};
+RadioSelector gSelector{selectNone, CurrentNone};
 
 }  // namespace
 
-void SetRadioSelector(const RadioSelector& selector) {
-  gSelector.select = selector.select ? selector.select : SelectNone;
+void setRadioSelector(const RadioSelector& selector) {
+  gSelector.select = selector.select ? selector.select : selectNone;
   gSelector.current = selector.current ? selector.current : CurrentNone;
 }
 
-void SelectRadioFunction(int radioModel, int unitIndex, int functionId) {
+void selectRadioFunction(int radioModel, int unitIndex, int functionId) {
   gSelector.select(radioModel, unitIndex, functionId);
 }
 
-int CurrentRadioFunction(int radioModel, int unitIndex) {
+int currentRadioFunction(int radioModel, int unitIndex) {
   return gSelector.current(radioModel, unitIndex);
 }
 

@@ -1,5 +1,5 @@
 // What a button needs from the radio units to choose what one shows. The bindings know
-// no controllers: the controllers hand theirs over when they are made (SetRadioSelector).
+// no controllers: the controllers hand theirs over when they are made (setRadioSelector).
 #pragma once
 
 namespace xpov {
@@ -15,10 +15,10 @@ struct RadioSelector {
 };
 
 // Replaces the selector; until the first, no radio unit is found. Main thread.
-void SetRadioSelector(const RadioSelector& selector);
+void setRadioSelector(const RadioSelector& selector);
 
 // Through the selector.
-void SelectRadioFunction(int radioModel, int unitIndex, int functionId);
-int CurrentRadioFunction(int radioModel, int unitIndex);
+void selectRadioFunction(int radioModel, int unitIndex, int functionId);
+int currentRadioFunction(int radioModel, int unitIndex);
 
 }  // namespace xpov

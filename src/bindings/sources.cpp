@@ -57,17 +57,17 @@ int gPassDepth = 0;
 DatarefValueType TypeOf(uint32_t key) { return static_cast<DatarefValueType>(key >> 24); }
 int OffsetOf(uint32_t key) { return static_cast<int16_t>(key & 0xFFFF); }
 int CountOf(uint32_t key) { return static_cast<int>((key >> 16) & 0xFF); }
-uint32_t Pack(int offset, int count, DatarefValueType type) {
+uint32_t pack(int offset, int count, DatarefValueType type) {
   return (static_cast<uint32_t>(offset) & 0xFFFF) | (static_cast<uint32_t>(count) << 16) |
          (static_cast<uint32_t>(type) << 24);
 }
 
-void SetPass(uint32_t pass) {
+void setPass(uint32_t pass) {
   gNow.pass = pass;
   gNow.freshPass = pass != 0 ? pass : kNoPass;
 }
 
-uint32_t NextPass() {
+uint32_t nextPass() {
   // Numbers are compared for equality only; after a wrap no entry may claim a new one.
   if (++gLastPass == kNoPass) {
     for (int i = 0; i < gEntryCount; ++i) gEntries[i].pass = 0;
@@ -77,7 +77,7 @@ uint32_t NextPass() {
   return gLastPass;
 }
 
-int PublishedRow(XPLMDataRef ref) {
+int publishedRow(XPLMDataRef ref) {
   for (int i = 0; i < gPublishedCount; ++i)
     if (gPublished[i].ref == ref) return i;
   return -1;
@@ -86,7 +86,7 @@ int PublishedRow(XPLMDataRef ref) {
 // One read from the simulator (or this plugin's own reader) of count elements from offset
 // into ints or floats (by type); elements the array lacks read 0. Returns the scalar, or
 // the first element.
-double Fetch(XPLMDataRef ref, DatarefValueType type, int offset, int count, int published,
+double fetch(XPLMDataRef ref, DatarefValueType type, int offset, int count, int published,
              int* ints, float* floats) {
   if (published >= 0) {
     const Published& p = gPublished[published];
@@ -119,15 +119,15 @@ double Fetch(XPLMDataRef ref, DatarefValueType type, int offset, int count, int 
   return 0.0;
 }
 
-int* SpanInts(const Span& s) {
+int* spanIntsOf(const Span& s) {
   return s.type == DatarefValueType::IntArray ? gInts + s.elements : nullptr;
 }
-float* SpanFloats(const Span& s) {
+float* spanFloatsOf(const Span& s) {
   return s.type == DatarefValueType::FloatArray ? gFloats + s.elements : nullptr;
 }
 
 // Room for count more elements of an array type in its pool: the first one, or -1.
-int TakeElements(DatarefValueType type, int count) {
+int takeElements(DatarefValueType type, int count) {
   int& used = type == DatarefValueType::IntArray ? gIntsUsed : gFloatsUsed;
   if (used + count > kMaxSourceElements) return -1;
   used += count;
@@ -136,7 +136,7 @@ int TakeElements(DatarefValueType type, int count) {
 
 // Makes s cover [offset, end) as well. A span at the end of its pool grows in place, any
 // other moves to the end (what it held is read again: its pass is reset).
-bool Widen(Span& s, int offset, int end) {
+bool widen(Span& s, int offset, int end) {
   const int first = std::min<int>(s.offset, offset);
   const int last = std::max<int>(s.offset + s.count, end);
   if (first == s.offset && last == s.offset + s.count) return true;
@@ -146,7 +146,7 @@ bool Widen(Span& s, int offset, int end) {
     if (s.elements + (last - first) > kMaxSourceElements) return false;
     used = s.elements + (last - first);
   } else {
-    at = TakeElements(s.type, last - first);
+    at = takeElements(s.type, last - first);
     if (at < 0) return false;
   }
   s.elements = static_cast<int16_t>(at);
@@ -158,34 +158,34 @@ bool Widen(Span& s, int offset, int end) {
 
 // The span that reads this slice with the others of its dataref: one already there when
 // the union stays within kMaxSourceSpan, else a new one. -1 when the table is full.
-int SpanOf(XPLMDataRef ref, DatarefValueType type, int offset, int count) {
+int spanOf(XPLMDataRef ref, DatarefValueType type, int offset, int count) {
   for (int i = 0; i < gSpanCount; ++i) {
     Span& s = gSpans[i];
     if (s.ref != ref || s.type != type) continue;
     const int first = std::min<int>(s.offset, offset);
     const int last = std::max<int>(s.offset + s.count, offset + count);
-    if (last - first <= kMaxSourceSpan) return Widen(s, offset, offset + count) ? i : -1;
+    if (last - first <= kMaxSourceSpan) return widen(s, offset, offset + count) ? i : -1;
   }
   if (gSpanCount == kMaxSources) return -1;
-  const int at = TakeElements(type, count);
+  const int at = takeElements(type, count);
   if (at < 0) return -1;
   gSpans[gSpanCount] = Span{ref, 0, static_cast<int16_t>(at), static_cast<int16_t>(offset),
                             static_cast<int16_t>(count), type};
   return gSpanCount++;
 }
 
-int Intern(XPLMDataRef ref, uint32_t key) {
+int intern(XPLMDataRef ref, uint32_t key) {
   for (int i = 0; i < gEntryCount; ++i)
     if (gEntries[i].ref == ref && gEntries[i].key == key) return i;
   if (gEntryCount == kMaxSources) return -1;
   const DatarefValueType type = TypeOf(key);
   int span = -1;
   if (type == DatarefValueType::IntArray || type == DatarefValueType::FloatArray) {
-    span = SpanOf(ref, type, OffsetOf(key), CountOf(key));
+    span = spanOf(ref, type, OffsetOf(key), CountOf(key));
     if (span < 0) return -1;
   }
   gEntries[gEntryCount] = Entry{ref, key, 0, 0.0, 0.0f, static_cast<int16_t>(span),
-                                static_cast<int16_t>(PublishedRow(ref))};
+                                static_cast<int16_t>(publishedRow(ref))};
   return gEntryCount++;
 }
 
@@ -200,8 +200,8 @@ void SourceLink::bind(XPLMDataRef ref, DatarefValueType type, int offset, int co
     count = 1;
   }
   ref_ = ref;
-  key_ = Pack(std::clamp(offset, 0, 0x7FFF), std::clamp(count, 1, kMaxSliceCount), type);
-  const int index = Intern(ref, key_);
+  key_ = pack(std::clamp(offset, 0, 0x7FFF), std::clamp(count, 1, kMaxSliceCount), type);
+  const int index = intern(ref, key_);
   entry_ = index >= 0 ? &gEntries[index] : kNoEntry;
   generation_ = gNow.generation;
 }
@@ -237,7 +237,7 @@ double SourceLink::load(const int** ints, const float** floats) const {
   if (!shared()) {
     *ints = gScratchInts;
     *floats = gScratchFloats;
-    return Fetch(ref_, type(), offset(), count(), -1, gScratchInts, gScratchFloats);
+    return fetch(ref_, type(), offset(), count(), -1, gScratchInts, gScratchFloats);
   }
   Entry& e = *entry_;
   const uint32_t pass = gNow.pass;
@@ -247,21 +247,21 @@ double SourceLink::load(const int** ints, const float** floats) const {
     if (pass != 0 && e.pass == pass) return e.first;
     // The table is a fixed array: a reader of this plugin's own that links a new entry
     // while it answers leaves e where it is.
-    const double v = Fetch(ref_, type(), 0, 1, e.published, nullptr, nullptr);
+    const double v = fetch(ref_, type(), 0, 1, e.published, nullptr, nullptr);
     e.first = v;
     e.firstFloat = static_cast<float>(v);
     e.pass = pass;  // a write during the fetch has moved the pass on: read again next time
     return v;
   }
   Span& s = gSpans[e.span];
-  int* spanInts = SpanInts(s);
-  float* spanFloats = SpanFloats(s);
+  int* spanInts = spanIntsOf(s);
+  float* spanFloats = spanFloatsOf(s);
   const int at = offset() - s.offset;
   *ints = spanInts ? spanInts + at : nullptr;
   *floats = spanFloats ? spanFloats + at : nullptr;
   if (pass != 0 && e.pass == pass) return e.first;
   if (pass == 0 || s.pass != pass) {
-    Fetch(s.ref, s.type, s.offset, s.count, e.published, spanInts, spanFloats);
+    fetch(s.ref, s.type, s.offset, s.count, e.published, spanInts, spanFloats);
     s.pass = pass;
   }
   const double v = *ints ? static_cast<double>(**ints) : static_cast<double>(**floats);
@@ -272,21 +272,21 @@ double SourceLink::load(const int** ints, const float** floats) const {
 }
 
 SourcePass::SourcePass() {
-  if (gPassDepth++ == 0) SetPass(NextPass());
+  if (gPassDepth++ == 0) setPass(nextPass());
 }
 
 SourcePass::~SourcePass() {
-  if (--gPassDepth == 0) SetPass(0);
+  if (--gPassDepth == 0) setPass(0);
 }
 
-void InvalidateSources() {
-  if (gNow.pass != 0) SetPass(NextPass());
+void invalidateSources() {
+  if (gNow.pass != 0) setPass(nextPass());
 }
 
-void PublishSource(XPLMDataRef ref, int (*readInt)(void*), float (*readFloat)(void*),
+void publishSource(XPLMDataRef ref, int (*readInt)(void*), float (*readFloat)(void*),
                    void* refcon) {
   if (ref == nullptr) return;
-  int row = PublishedRow(ref);
+  int row = publishedRow(ref);
   if (row < 0) {
     if (gPublishedCount == kMaxPublished) return;  // read through the simulator, as any
     row = gPublishedCount++;
@@ -296,14 +296,14 @@ void PublishSource(XPLMDataRef ref, int (*readInt)(void*), float (*readFloat)(vo
     if (gEntries[i].ref == ref) gEntries[i].published = static_cast<int16_t>(row);
 }
 
-void UnpublishSources() {
+void unpublishSources() {
   gPublishedCount = 0;
   for (int i = 0; i < gEntryCount; ++i) gEntries[i].published = -1;
 }
 
-int SourceCount() { return gEntryCount; }
+int sourceCount() { return gEntryCount; }
 
-void ForgetSources() {
+void forgetSources() {
   // Links made before see another generation and read directly.
   ++gNow.generation;
   for (int i = 0; i < gEntryCount; ++i) gEntries[i] = Entry{};

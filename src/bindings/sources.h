@@ -52,14 +52,14 @@ extern Entry gEntries[kMaxSources + 1];
 struct Now {
   uint32_t pass;        // 0: no pass open
   uint32_t freshPass;   // pass while one is open, else a number no entry holds
-  uint32_t generation;  // moved on by ForgetSources: older links are stale
+  uint32_t generation;  // moved on by forgetSources: older links are stale
 };
 extern Now gNow;
 
 }  // namespace sources_detail
 
 // 0 outside a pass; inside, a number that changes whenever what was read may be stale.
-inline uint32_t CurrentSourcePass() { return sources_detail::gNow.pass; }
+inline uint32_t currentSourcePass() { return sources_detail::gNow.pass; }
 
 // What a holder keeps: the dataref, its range and the entry it shares. Plain value.
 class SourceLink {
@@ -120,19 +120,19 @@ class SourcePass {
 
 // Every write, key stroke or command the plugin makes calls this: within an open pass the
 // values read so far are read again on their next use.
-void InvalidateSources();
+void invalidateSources();
 
 // This plugin's own datarefs: a link to ref answers through the reader (the one of its
 // type) instead of going through the simulator and back into the plugin.
-void PublishSource(XPLMDataRef ref, int (*readInt)(void*), float (*readFloat)(void*),
+void publishSource(XPLMDataRef ref, int (*readInt)(void*), float (*readFloat)(void*),
                    void* refcon);
 // Every published one goes back to being read through the simulator.
-void UnpublishSources();
+void unpublishSources();
 
 // Entries in the table.
-int SourceCount();
+int sourceCount();
 // Empties the table, for a simulator restart (its handles die with it). Links made before
 // find their entry gone and read directly until bound again.
-void ForgetSources();
+void forgetSources();
 
 }  // namespace xpov

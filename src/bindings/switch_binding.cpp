@@ -50,8 +50,8 @@ void releaseCommand(uintptr_t command, bool named) {
 }
 
 // Units of the family show active and standby together (the OV-RDU).
-bool ShowsDual(int radioModel) {
-  const RadioFamily* family = FindRadioFamily(radioModel);
+bool showsDual(int radioModel) {
+  const RadioFamily* family = findRadioFamily(radioModel);
   return family != nullptr && family->display == RadioDisplay::Dual;
 }
 
@@ -133,7 +133,7 @@ void DatarefCondition::apply() {
       break;
     }
   }
-  InvalidateSources();
+  invalidateSources();
 }
 
 void SwitchBinding::clear() {
@@ -254,9 +254,9 @@ void SwitchBinding::writeTo(float offValue, float onValue, const char* datarefPa
 void SwitchBinding::refreshOther() {
   if (functionId_ == 0) return;
   if (kind_ == SwitchBindingKind::RadioSelect) {
-    int cur = CurrentRadioFunction(radioModel_, radioUnit_);
+    int cur = currentRadioFunction(radioModel_, radioUnit_);
     if (cur < 0) return;
-    const bool dual = ShowsDual(radioModel_);
+    const bool dual = showsDual(radioModel_);
     if (dual && targetFunction_ == NAV1_NAV2_TOGGLE)
       state_ = (cur >= NAV2_ACTIVE && cur <= NAV2_DUAL) ? 1 : 0;
     else if (dual && targetFunction_ == COM1_COM2_TOGGLE)
@@ -279,13 +279,13 @@ void SwitchBinding::act(SwitchAction action) {
 
   if (kind_ == SwitchBindingKind::RadioSelect) {
     if (action == SwitchAction::Release) return;
-    int cur = CurrentRadioFunction(radioModel_, radioUnit_);
+    int cur = currentRadioFunction(radioModel_, radioUnit_);
     if (cur < 0) return;
     int select = targetFunction_;
-    if (ShowsDual(radioModel_) &&
+    if (showsDual(radioModel_) &&
         (targetFunction_ == COM1_COM2_TOGGLE || targetFunction_ == NAV1_NAV2_TOGGLE))
       select = counterpart(targetFunction_, cur);
-    SelectRadioFunction(radioModel_, radioUnit_, select);
+    selectRadioFunction(radioModel_, radioUnit_, select);
     return;
   }
 
@@ -335,7 +335,7 @@ void SwitchBinding::act(SwitchAction action) {
       XPLMCommandButtonRelease(commands_[0]);
     }
     // What the simulator does with a key or command may change any variable.
-    InvalidateSources();
+    invalidateSources();
   } else if (kind_ == SwitchBindingKind::DatarefSet && writesSecond_) {
     conditions_[1].state = state_;
     conditions_[1].apply();
@@ -365,7 +365,7 @@ void SwitchBinding::actNamed(SwitchAction action) {
     XPLMCommandOnce(command);
   }
   if (!stateFromConditions_) state_ = on ? 1 : 0;
-  InvalidateSources();
+  invalidateSources();
 }
 
 void SwitchBinding::releaseHeldCommand() {
@@ -399,21 +399,21 @@ void SwitchBinding::pressHeld() {
 void SwitchBinding::releaseHeld() {
   if (!heldDown_) return;
   heldDown_ = false;
-  if (heldEpoch_ != gHoldEpoch) return;  // already let go by ReleaseAllHeldCommands
+  if (heldEpoch_ != gHoldEpoch) return;  // already let go by releaseAllHeldCommands
   const bool named = kind_ == SwitchBindingKind::NamedCommand;
   const uintptr_t key = heldKey();
   HeldCommand* h = findHeld(key, named, false);
   if (h == nullptr || --h->count == 0) releaseCommand(key, named);
-  InvalidateSources();
+  invalidateSources();
 }
 
-void ReleaseAllHeldCommands() {
+void releaseAllHeldCommands() {
   for (HeldCommand& h : gHeld) {
     if (h.count > 0) releaseCommand(h.command, h.named);
     h.count = 0;
   }
   ++gHoldEpoch;
-  InvalidateSources();
+  invalidateSources();
 }
 
 }  // namespace xpov

@@ -210,7 +210,7 @@ class SwitchBinding {
   bool paired_ = false;
   bool writesSecond_ = false;  // DatarefSet: conditions_[1] is written, [0] only read
   bool heldDown_ = false;      // this binding has its command pressed
-  unsigned heldEpoch_ = 0;     // ReleaseAllHeldCommands generation of that press
+  unsigned heldEpoch_ = 0;     // releaseAllHeldCommands generation of that press
   int keys_[2] = {};
   int commands_[2] = {};
   XPLMCommandRef named_[2] = {};  // NamedCommand: [1] pressed or on, [0] off
@@ -219,6 +219,6 @@ class SwitchBinding {
 
 // Lets go of every command a binding holds down (engine starters) and makes those bindings
 // start from state 0 again. The shell calls it when the plugin is disabled.
-void ReleaseAllHeldCommands();
+void releaseAllHeldCommands();
 
 }  // namespace xpov

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/numbers.h"
 #include "bindings/display_value.h"
@@ -50,14 +51,133 @@ namespace {
 constexpr bool kWrap = true;
 constexpr bool kClamp = false;
 
+// What a row counts its digit groups in: the integer read from the variable, and back.
+enum class Units : uint8_t {
+  Whole,       // the value truncated
+  Hundredths,  // hundredths rounded to nearest (the Mach and barometer knobs)
+  Percent,     // hundredths truncated (light ratios)
+  ComKhz,      // a COM frequency in kHz, 25 kHz channels exact
+  Squawk,      // a transponder code as its two octal halves
+};
+
+struct DigitGroup {
+  int64_t step;
+  int digits;  // 0: no group
+  int64_t min, max;
+};
+
+// The fine group holds the lowest digits; the coarse group sits just above it.
+struct TuneRow {
+  FunctionId ids[6];  // the functions that tune alike; NADA past the last
+  Units units;
+  bool wrap;
+  DigitGroup fine;
+  DigitGroup coarse;  // no group: the coarse knob does nothing
+  bool adfBand;       // the coarse range depends on the thousands (see adfHundreds)
+};
+
+constexpr TuneRow kTuneRows[] = {
+    // Fine: the last two digits 00..99. Coarse: the hundreds 2..9 (0..7 from 1000 kHz).
+    {{ADF1_ACTIVE, ADF1_STANDBY, ADF1_DUAL, ADF2_ACTIVE, ADF2_STANDBY, ADF2_DUAL},
+     Units::Whole, kWrap, {1, 2, 0, 99}, {1, 1, 2, 9}, true},
+    // 1..360 degrees: 360, not 0, follows 359.
+    {{ADF1_CARD, ADF2_CARD, OBS1, OBS2, AP_HEADING_ADJ, AP_NAV_COURSE_ADJ},
+     Units::Whole, kWrap, {1, 3, 1, 360}, {}, false},
+    // Fine: 25 kHz channels 000..975; coarse: MHz 118..136.
+    {{COM1_ACTIVE, COM1_STANDBY, COM1_DUAL, COM2_ACTIVE, COM2_STANDBY, COM2_DUAL},
+     Units::ComKhz, kWrap, {25, 3, 0, 975}, {1, 3, 118, 136}, false},
+    // Fine: hundredths 00..95 in 50 kHz steps; coarse: MHz 108..117.
+    {{DME_ACTIVE, DME_STANDBY, DME_DUAL}, Units::Whole, kWrap, {5, 2, 0, 95},
+     {1, 3, 108, 117}, false},
+    {{NAV1_ACTIVE, NAV1_STANDBY, NAV1_DUAL, NAV2_ACTIVE, NAV2_STANDBY, NAV2_DUAL},
+     Units::Whole, kWrap, {5, 2, 0, 95}, {1, 3, 108, 117}, false},
+    // Fine: the last two code digits 00..77 (octal); coarse: the first two.
+    {{XPDR}, Units::Squawk, kWrap, {1, 2, 0, 63}, {1, 2, 0, 63}, false},
+    // Knots; a Mach target takes kMachRow.
+    {{AP_SPEED_ADJ}, Units::Whole, kClamp, {5, 3, 0, 995}, {}, false},
+    {{AP_ALTITUDE_ADJ}, Units::Whole, kClamp, {100, 5, 0, 99900}, {}, false},
+    {{AP_VERT_SPEED_ADJ}, Units::Whole, kClamp, {100, 4, -9900, 9900}, {}, false},
+    {{ALTIMETER}, Units::Hundredths, kClamp, {1, 4, 2400, 3400}, {}, false},
+    // Ratio 0.10..1.00 in steps of 0.05.
+    {{COCKPIT_LTS, HUD_BRIGHTNESS, INST_BRIGHTNESS}, Units::Percent, kClamp, {5, 3, 10, 100},
+     {}, false},
+    {{EFIS_ND_MODE_SEL, FUEL_TRANSFER_TO}, Units::Whole, kClamp, {1, 2, 0, 3}, {}, false},
+    {{EFIS_ND_RANGE_SEL}, Units::Whole, kClamp, {1, 2, 0, 6}, {}, false},
+    {{FUEL_FEED}, Units::Whole, kClamp, {1, 2, 0, 4}, {}, false},
+    {{AUTO_BRAKE}, Units::Whole, kClamp, {1, 2, 0, 5}, {}, false},
+};
+
+constexpr TuneRow kMachRow = {{AP_SPEED_ADJ}, Units::Hundredths, kClamp, {1, 3, 0, 300}, {},
+                              false};
+
+// The special cases: rows of the fine knob alone that are no digit group.
+constexpr DigitGroup kBrightnessLevels = {1, 2, 1, 15};
+constexpr FunctionId kTrims[] = {ELEV_TRIM, AILERON_TRIM, RUDDER_TRIM, ROTOR_TRIM};
+constexpr double kTrimStep = 0.001, kTrimLimit = 0.5;
+
+const TuneRow* findTuneRow(FunctionId id) {
+  for (const TuneRow& row : kTuneRows) {
+    for (FunctionId member : row.ids) {
+      if (member == id) return &row;
+    }
+  }
+  return nullptr;
+}
+
+bool isTrim(FunctionId id) {
+  return std::find(std::begin(kTrims), std::end(kTrims), id) != std::end(kTrims);
+}
+
+int64_t stepGroup(int64_t value, int lowDigit, int64_t delta, const DigitGroup& g, bool wrap) {
+  return g.digits == 0 ? value
+                       : stepDigitGroup(value, lowDigit, delta, g.step, g.digits, g.min, g.max,
+                                        wrap);
+}
+
 // Hundredths of v, rounded to nearest, as the Mach and barometer knobs count them.
 int64_t hundredthsRounded(double v) { return SaturateToInt(v * 100.0 + 0.5); }
 
-// The rows whose coarse knob has a digit group of its own (the radio frequencies and the
-// transponder, ids ADF1_ACTIVE..XPDR except the ADF cards); the others take the fine knob.
-bool hasCoarseGroup(int functionId) {
-  return functionId >= ADF1_ACTIVE && functionId <= XPDR && functionId != ADF1_CARD &&
-         functionId != ADF2_CARD;
+int64_t toUnits(Units units, double v) {
+  const int64_t iv = SaturateToInt(v);
+  switch (units) {
+    case Units::Hundredths: return hundredthsRounded(v);
+    case Units::Percent: return SaturateToInt(v * 100.0);
+    case Units::ComKhz: {
+      // ...20 and ...70 are the 10 kHz forms of the 25 kHz channels ...025 and ...075;
+      // make them exact so 25 kHz steps land on channels.
+      int64_t k = iv * 10;
+      if (k % 100 == 20 || k % 100 == 70) k += 5;
+      return k;
+    }
+    case Units::Squawk: return squawkToOctalPairs(iv);
+    case Units::Whole: break;
+  }
+  return iv;
+}
+
+double fromUnits(Units units, int64_t x) {
+  switch (units) {
+    case Units::Hundredths:
+    case Units::Percent: return static_cast<double>(x) * 0.01;
+    case Units::ComKhz: return static_cast<double>(x / 10);
+    case Units::Squawk: return static_cast<double>(octalPairsToSquawk(x));
+    case Units::Whole: break;
+  }
+  return static_cast<double>(x);
+}
+
+// ADF hundreds: 2..9 below 1000 kHz, 0..7 from 1000 kHz on, so 1000..1799 stay in the band.
+DigitGroup adfHundreds(const DigitGroup& coarse, int64_t x) {
+  if (x / 1000 == 0) return coarse;
+  return {coarse.step, coarse.digits, coarse.min - 2, coarse.max - 2};
+}
+
+double tunedValue(const TuneRow& row, double v, int64_t coarse, int64_t fine) {
+  int64_t x = toUnits(row.units, v);
+  x = stepGroup(x, 0, fine, row.fine, row.wrap);
+  const DigitGroup c = row.adfBand ? adfHundreds(row.coarse, x) : row.coarse;
+  x = stepGroup(x, row.fine.digits, coarse, c, row.wrap);
+  return fromUnits(row.units, x);
 }
 
 }  // namespace
@@ -67,7 +187,7 @@ void DisplayValue::tuneCustom(int detents) {
   if (k.up != nullptr) {
     XPLMCommandRef command = detents > 0 ? k.up : k.down;
     for (int n = detents < 0 ? -detents : detents; n > 0; --n) XPLMCommandOnce(command);
-    if (detents != 0) InvalidateSources();
+    if (detents != 0) invalidateSources();
   } else if (k.step != 0.0f && detents != 0) {
     double v = source_.read();
     if (std::isnan(v)) v = k.hasMin ? k.min : 0.0;
@@ -90,145 +210,36 @@ void DisplayValue::tune(int16_t coarseSteps, int16_t fineSteps) {
     tuneCustom(coarseSteps + fineSteps);
     return;
   }
-  const int64_t c = coarseSteps;
-  const int64_t f = fineSteps;
   double v = read();
   if (std::isnan(v)) v = 0.0;
-  const int64_t iv = SaturateToInt(v);
+  const TuneRow* row = findTuneRow(functionId_);
 
   // No step on a knob the row listens to: nothing is written, so no clamp or fold moves a
   // value nobody turned (a light at 0 would become 0.10, a trim beyond 0.5 would jump).
-  if (f == 0 && (c == 0 || !hasCoarseGroup(functionId_))) {
+  const bool coarseTurned = coarseSteps != 0 && row != nullptr && row->coarse.digits != 0;
+  if (fineSteps == 0 && !coarseTurned) {
     refresh();
     return;
   }
 
-  switch (functionId_) {
-    case ADF1_ACTIVE:
-    case ADF1_STANDBY:
-    case ADF1_DUAL:
-    case ADF2_ACTIVE:
-    case ADF2_STANDBY:
-    case ADF2_DUAL: {
-      // Fine: the last two digits 00..99. Coarse: the hundreds, 2..9 below 1000 kHz and
-      // 0..7 from 1000 kHz on, so 1000..1799 stay in the ADF band; thousands stay.
-      int64_t x = stepDigitGroup(iv, 0, f, 1, 2, 0, 99, kWrap);
-      const bool thousands = x / 1000 != 0;
-      x = stepDigitGroup(x, 2, c, 1, 1, thousands ? 0 : 2, thousands ? 7 : 9, kWrap);
-      write(static_cast<double>(x));
-      break;
-    }
-    case ADF1_CARD:
-    case ADF2_CARD:
-    case OBS1:
-    case OBS2:
-    case AP_HEADING_ADJ:
-    case AP_NAV_COURSE_ADJ:
-      // 1..360 degrees: 360, not 0, follows 359.
-      write(static_cast<double>(stepDigitGroup(iv, 0, f, 1, 3, 1, 360, kWrap)));
-      break;
-    case COM1_ACTIVE:
-    case COM1_STANDBY:
-    case COM1_DUAL:
-    case COM2_ACTIVE:
-    case COM2_STANDBY:
-    case COM2_DUAL: {
-      // In kHz. ...20 and ...70 are the 10 kHz forms of the 25 kHz channels ...025 and
-      // ...075; make them exact so 25 kHz steps land on channels.
-      int64_t k = iv * 10;
-      if (k % 100 == 20) k += 5;
-      if (k % 100 == 70) k += 5;
-      int64_t x = stepDigitGroup(k, 0, f, 25, 3, 0, 975, kWrap);
-      x = stepDigitGroup(x, 3, c, 1, 3, 118, 136, kWrap);
-      write(static_cast<double>(x / 10));
-      break;
-    }
-    case DME_ACTIVE:
-    case DME_STANDBY:
-    case DME_DUAL:
-    case NAV1_ACTIVE:
-    case NAV1_STANDBY:
-    case NAV1_DUAL:
-    case NAV2_ACTIVE:
-    case NAV2_STANDBY:
-    case NAV2_DUAL: {
-      // Fine: hundredths 00..95 in 50 kHz steps; coarse: MHz 108..117.
-      int64_t x = stepDigitGroup(iv, 0, f, 5, 2, 0, 95, kWrap);
-      x = stepDigitGroup(x, 2, c, 1, 3, 108, 117, kWrap);
-      write(static_cast<double>(x));
-      break;
-    }
-    case XPDR: {
-      // Fine: the last two code digits 00..77 (octal); coarse: the first two.
-      int64_t p = squawkToOctalPairs(iv);
-      p = stepDigitGroup(p, 0, f, 1, 2, 0, 63, kWrap);
-      p = stepDigitGroup(p, 2, c, 1, 2, 0, 63, kWrap);
-      write(static_cast<double>(octalPairsToSquawk(p)));
-      break;
-    }
-    case AP_SPEED_ADJ:
-      if (isMach.test() != 0) {
-        const int64_t x = stepDigitGroup(hundredthsRounded(v), 0, f, 1, 3, 0, 300, kClamp);
-        write(static_cast<double>(x) * 0.01);
-      } else {
-        write(static_cast<double>(stepDigitGroup(iv, 0, f, 5, 3, 0, 995, kClamp)));
-      }
-      break;
-    case AP_ALTITUDE_ADJ:
-      write(static_cast<double>(stepDigitGroup(iv, 0, f, 100, 5, 0, 99900, kClamp)));
-      break;
-    case AP_VERT_SPEED_ADJ:
-      write(static_cast<double>(stepDigitGroup(iv, 0, f, 100, 4, -9900, 9900, kClamp)));
-      break;
-    case ALTIMETER: {
-      const int64_t x = stepDigitGroup(hundredthsRounded(v), 0, f, 1, 4, 2400, 3400, kClamp);
-      write(static_cast<double>(x) * 0.01);
-      break;
-    }
-    case COCKPIT_LTS:
-    case HUD_BRIGHTNESS:
-    case INST_BRIGHTNESS: {
-      // Ratio 0.10..1.00 in steps of 0.05, from the truncated hundredths.
-      const int64_t p = SaturateToInt(v * 100.0);
-      const int64_t q = std::clamp<int64_t>(p % 1000 + 5 * f, 10, 100);
-      write(static_cast<double>((p / 1000) * 1000 + q) * 0.01);
-      break;
-    }
-    case DISP_BRIGHTNESS: {
-      refresh();  // picks up the level a module reports
-      const int64_t level =
-          stepDigitGroup(sharedBrightnessLevel(), 0, f, 1, 2, 1, 15, kClamp);
-      setSharedBrightnessLevel(static_cast<int>(level));
-      commit();  // every present module
-      // Show the new level now; the modules may not have received it yet.
-      formatDisplayText(format_, 0.0, false, sharedBrightnessLevel(), text_, sizeof text_);
-      textChanged();
-      textCurrent_ = false;
-      return;
-    }
-    case EFIS_ND_MODE_SEL:
-    case FUEL_TRANSFER_TO:
-      write(static_cast<double>(stepDigitGroup(iv, 0, f, 1, 2, 0, 3, kClamp)));
-      break;
-    case EFIS_ND_RANGE_SEL:
-      write(static_cast<double>(stepDigitGroup(iv, 0, f, 1, 2, 0, 6, kClamp)));
-      break;
-    case FUEL_FEED:
-      write(static_cast<double>(stepDigitGroup(iv, 0, f, 1, 2, 0, 4, kClamp)));
-      break;
-    case AUTO_BRAKE:
-      write(static_cast<double>(stepDigitGroup(iv, 0, f, 1, 2, 0, 5, kClamp)));
-      break;
-    case ELEV_TRIM:
-    case AILERON_TRIM:
-    case RUDDER_TRIM:
-    case ROTOR_TRIM: {
-      write(std::clamp(v + static_cast<double>(f) * 0.001, -0.5, 0.5));
-      break;
-    }
-    default:
-      break;  // shown only (DECISION_HEIGHT among them)
+  if (functionId_ == DISP_BRIGHTNESS) {
+    refresh();  // picks up the level a module reports
+    setSharedBrightnessLevel(static_cast<int>(
+        stepGroup(sharedBrightnessLevel(), 0, fineSteps, kBrightnessLevels, kClamp)));
+    commit();  // every present module
+    // Show the new level now; the modules may not have received it yet.
+    formatDisplayText(format_, 0.0, false, sharedBrightnessLevel(), text_, sizeof text_);
+    textChanged();
+    textCurrent_ = false;
+    return;
   }
+  if (functionId_ == AP_SPEED_ADJ && isMach.test() != 0) row = &kMachRow;
+  if (isTrim(functionId_)) {
+    write(std::clamp(v + static_cast<double>(fineSteps) * kTrimStep, -kTrimLimit, kTrimLimit));
+  } else if (row != nullptr) {
+    write(tunedValue(*row, v, coarseSteps, fineSteps));
+  }
+  // Anything else is shown only (DECISION_HEIGHT among them).
   refresh();
 }
 

@@ -47,7 +47,7 @@ bool SetsPlainDatarefs(const SwitchBinding& b) {
   if (b.functionId() == NADA || !b.enabled() || b.kind() != SwitchBindingKind::DatarefSet)
     return false;
   for (int i = 0; i < b.conditionCount(); ++i)
-    if (IsTogglingAutopilotDataref(b.condition(i).dataref())) return false;
+    if (isTogglingAutopilotDataref(b.condition(i).dataref())) return false;
   return true;
 }
 
@@ -143,12 +143,12 @@ void OVAPCController::Update() {
 
 void OVAPCController::Refresh() {
   // Without power the panel is dark; blanking once is enough until it shows again.
-  if (!PanelPowered(true)) {
+  if (!isPanelPowered(true)) {
     if (!dark_) Blank();
     return;
   }
   dark_ = false;
-  const uint8_t mask = BindingLedMask(bindings_, kButtons);  // the switch has no LED
+  const uint8_t mask = switchStateMask(bindings_, kButtons);  // the switch has no LED
   if (mask != ledBits_) {
     OVDev_APC_SetLeds(unitIndex_, mask);
     ledBits_ = mask;

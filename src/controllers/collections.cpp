@@ -104,6 +104,11 @@ void BuildControllers() {
   ForEachController([](ModuleController& c) { c.ReadInputState(); });
 }
 
+void ClearControllers() {
+  ForEachControllerModel([](const ControllerModel& row) { ResizeControllers(row.code, 0); });
+  EventQueue().discardAll();
+}
+
 int AddArrivedUnits(bool configure) {
   const uint32_t arrivals = OVDev_UnitArrivals();
   if (arrivals == gArrivalsSeen) return 0;  // the every-frame case: one atomic load
@@ -150,21 +155,6 @@ int ReleaseGoneUnits() {
   return released;
 }
 
-namespace collections_detail {
-
-PowerMemo gPowerMemo;
-
-bool PanelPoweredSlow(bool requireAvionics) {
-  const uint32_t pass = CurrentSourcePass();
-  if (pass == 0) return isPanelPowered(requireAvionics);
-  if (gPowerMemo.pass != pass) gPowerMemo = PowerMemo{pass, {-1, -1}};
-  int& known = gPowerMemo.known[requireAvionics ? 1 : 0];
-  if (known < 0) known = isPanelPowered(requireAvionics) ? 1 : 0;
-  return known == 1;
-}
-
-}  // namespace collections_detail
-
 void RefreshAllControllers() {
   // Every unit compares against one read of each variable.
   SourcePass pass;
@@ -182,7 +172,7 @@ void RefreshAllControllers() {
 }
 
 void BlankAllControllers() {
-  ReleaseAllHeldCommands();
+  releaseAllHeldCommands();
   ForEachController([](ModuleController& c) { Guarded("blanking a unit", [&] { c.Blank(); }); });
 }
 

@@ -24,6 +24,10 @@ void BuildControllers();
 // built without devices, in tests and benchmarks).
 void ResizeControllers(int modelCode, int count);
 
+// Empties every model's collection and discards queued events: the state before the first
+// enable, for rigs built without devices and for tests.
+void ClearControllers();
+
 // Every frame: units the device layer placed since the last look (plugged in while the
 // plugin runs) get their controller, and, when configure is set, their configuration
 // from the settings file, drawn with the current state. A unit back in its slot after an
@@ -68,28 +72,5 @@ void ForEachController(F&& f) {
 // Blanking also lets go of every command a control holds down (engine starters).
 void RefreshAllControllers();
 void BlankAllControllers();
-
-namespace collections_detail {
-
-// The power test's answers in one pass (until a write moves the pass on). Main thread only.
-struct PowerMemo {
-  uint32_t pass = 0;
-  int known[2] = {-1, -1};  // per requireAvionics: -1 not asked yet, else 0/1
-};
-extern PowerMemo gPowerMemo;
-
-bool PanelPoweredSlow(bool requireAvionics);
-
-}  // namespace collections_detail
-
-// isPanelPowered for controllers' Refresh. Within one RefreshAllControllers pass the
-// answer is computed once per argument, until a write the plugin makes.
-inline bool PanelPowered(bool requireAvionics) {
-  const collections_detail::PowerMemo& m = collections_detail::gPowerMemo;
-  const int known = m.known[requireAvionics ? 1 : 0];
-  // Every unit after the first in a pass.
-  if (known >= 0 && m.pass != 0 && m.pass == CurrentSourcePass()) return known == 1;
-  return collections_detail::PanelPoweredSlow(requireAvionics);
-}
 
 }  // namespace xpov

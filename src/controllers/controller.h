@@ -34,11 +34,6 @@ class CustomDisplays {
   std::unique_ptr<DisplayValue[]> values_;
 };
 
-// Model codes are the device layer's (OVDEV_MODEL_*); the nine driven models run from
-// the first to the last of these.
-constexpr int kFirstControllerModel = OVDEV_MODEL_R1;
-constexpr int kLastControllerModel = OVDEV_MODEL_TL6;
-
 // One change of one control found in an input record: a signed knob count, or 1/0 for a
 // button or switch that went down/on or up/off.
 struct ControlChange {

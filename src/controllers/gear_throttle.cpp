@@ -133,7 +133,7 @@ uint8_t OVGTWController::ReadGearLights() {
 void OVGTWController::Refresh() {
   // The lights show the aircraft's gear whatever the lever is bound to; dark without
   // power (the avionics switch does not matter), sent only when they change.
-  const uint8_t mask = PanelPowered(false) ? ReadGearLights() : 0;
+  const uint8_t mask = isPanelPowered(false) ? ReadGearLights() : 0;
   if (mask != ledBits_) {
     OVDev_GTW_SetLeds(unitIndex_, mask);
     ledBits_ = mask;

@@ -48,12 +48,12 @@ void LedPanelController::readRestingState() {
   bits_ = bits;
 }
 
-void LedPanelController::Refresh() { showLeds(BindingLedMask(bindings_, 8)); }
+void LedPanelController::Refresh() { showLeds(bindings_.mask()); }
 
 // Sends mask when it changed; dark while the panel has no power (the avionics switch does
 // not matter to LED panels).
 inline void LedPanelController::showLeds(uint8_t mask) {
-  if (!PanelPowered(false)) {
+  if (!isPanelPowered(false)) {
     sendLeds(0);
     ledBits_ = 0;
     return;
@@ -75,124 +75,14 @@ void LedPanelController::Blank() {
   ledBits_ = 0;
 }
 
-// Tests each shared condition on its entry's float; false at the first entry not read yet
-// in this pass. Nothing here has an effect, so the caller may start over.
-template <bool kAbove>
-bool LedPanelController::TestShared(const SharedTest* t, int count, uint32_t fresh,
-                                    unsigned& mask) {
-  for (const SharedTest* const end = t + count; t != end; ++t) {
-    const sources_detail::Entry* e = t->entry;
-    if (e->pass != fresh) return false;
-    const float v = e->firstFloat;
-    if (kAbove ? v > t->onValue : v == t->onValue) mask |= t->bit;
-  }
-  return true;
-}
-
-void LedPanelController::Update() {
-  const sources_detail::Now& now = sources_detail::gNow;
-  // Links made before a table reset are all stale.
-  if (collectedGeneration_ != now.generation) {
-    refreshEach();
-    return;
-  }
-  // The every-pass case: every binding reads one shared entry, read already in this pass.
-  // One loop per compare mode, as the order matters only to reads of the simulator.
-  const uint32_t fresh = now.freshPass;
-  unsigned mask = 0;
-  unsigned refreshed = 0;
-  if (!(allShared_ && TestShared<true>(above_, aboveCount_, fresh, mask) &&
-        TestShared<false>(equal_, equalCount_, fresh, mask))) {
-    const unsigned both = refreshInOrder();
-    mask = both & 0xFFu;
-    refreshed = both >> 8;
-  }
-  // Bindings are written only where their state changed, so a steady panel stays off them;
-  // those that refreshed themselves are written already.
-  const unsigned stale = ((mask ^ writtenStates_) | dirty_) & sharedBits_ & ~refreshed;
-  if (stale != 0) writeStates(stale, mask);
-  writtenStates_ = static_cast<uint8_t>(mask & sharedBits_);
-  dirty_ = 0;
-  showLeds(static_cast<uint8_t>(mask));
-}
-
-void LedPanelController::writeStates(unsigned stale, unsigned mask) {
-  for (int i = 0; i < 8; ++i)
-    if ((stale >> i) & 1u) bindings_[i].takeSoleConditionState(static_cast<int>((mask >> i) & 1u));
-}
-
-unsigned LedPanelController::refreshInOrder() {
-  // In binding order, as refreshState goes: a read of the simulator may move the pass.
-  const sources_detail::Now& now = sources_detail::gNow;
-  unsigned mask = 0;
-  unsigned refreshed = 0;
-  for (const TestedBinding* t = tested_, *const end = tested_ + testedCount_; t != end; ++t) {
-    const sources_detail::Entry* e = t->entry;
-    const unsigned bit = t->aboveBit | t->equalBit;
-    if (e->pass == now.freshPass) {
-      const float v = e->firstFloat;
-      if (v > t->onValue) mask |= t->aboveBit;
-      if (v == t->onValue) mask |= t->equalBit;
-    } else {
-      SwitchBinding& b = bindings_[t->index];
-      b.refreshState();
-      if (b.state() == 1) mask |= bit;
-      refreshed |= bit;
-    }
-  }
-  return mask | (refreshed << 8);
-}
-
-void LedPanelController::refreshEach() {
-  // Every link is stale or none was collected: each binding refreshes itself.
-  uint8_t mask = 0;
-  for (int i = 0; i < 8; ++i) {
-    bindings_[i].refreshState();  // nothing for a binding without a function
-    mask = static_cast<uint8_t>(mask | ((bindings_[i].state() == 1 ? 1u : 0u) << i));
-  }
-  dirty_ = sharedBits_;
-  showLeds(mask);
-}
-
-void LedPanelController::collectTested() {
-  const uint32_t generation = sources_detail::gNow.generation;
-  testedCount_ = 0;
-  aboveCount_ = 0;
-  equalCount_ = 0;
-  sharedBits_ = 0;
-  for (int i = 0; i < 8; ++i) {
-    const SwitchBinding& b = bindings_[i];
-    const DatarefCondition* c = b.soleCondition();
-    // Nothing moves a binding without a function off the state it has now.
-    if (c == nullptr && b.functionId() == 0 && b.state() != 1) continue;
-    const uint8_t bit = static_cast<uint8_t>(1u << i);
-    // With the empty row the bit only says which binding refreshes itself.
-    TestedBinding t{&sources_detail::gEntries[kMaxSources], 0.0f, bit, 0, static_cast<uint8_t>(i)};
-    if (c != nullptr && !c->inert() && c->source().shared()) {
-      t.entry = c->source().entry();
-      t.onValue = c->testValue();
-      t.aboveBit = c->above() ? bit : 0;
-      t.equalBit = c->above() ? 0 : bit;
-      sharedBits_ = static_cast<uint8_t>(sharedBits_ | bit);
-      const SharedTest shared{t.entry, t.onValue, bit};
-      if (c->above())
-        above_[aboveCount_++] = shared;
-      else
-        equal_[equalCount_++] = shared;
-    }
-    tested_[testedCount_++] = t;
-  }
-  allShared_ = aboveCount_ + equalCount_ == testedCount_;
-  collectedGeneration_ = generation;
-  dirty_ = sharedBits_;
-}
+void LedPanelController::Update() { showLeds(bindings_.refresh()); }
 
 void LedPanelController::AssignFunction(char key, int functionId, int targetUnit,
                                         int targetModel) {
   const int i = ButtonKeyIndex(key);
   if (i < 0) return;
   bindFunction(functionId, nullptr, &bindings_[i], targetUnit, targetModel);
-  collectTested();
+  bindings_.collect();
 }
 
 void LedPanelController::AssignCustom(char key, const char* value, const char* where) {
@@ -203,12 +93,12 @@ void LedPanelController::AssignCustom(char key, const char* value, const char* w
   }
   BindCustomSwitch(bindings_[i], hasSwitches() ? CustomControl::Switch : CustomControl::Button,
                    value, where);
-  collectTested();
+  bindings_.collect();
 }
 
 void LedPanelController::ReleaseHeldCommands() {
-  for (SwitchBinding& b : bindings_) b.releaseHeldCommand();
-  dirty_ = sharedBits_;
+  for (int i = 0; i < SwitchBindingSet::kSize; ++i) bindings_[i].releaseHeldCommand();
+  bindings_.touch();  // the releases may move the states
 }
 
 // ---- OV-B8 ------------------------------------------------------------------------

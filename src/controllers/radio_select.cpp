@@ -10,7 +10,7 @@ namespace xpov {
 namespace {
 
 RadioController* FindRadio(int radioModel, int unitIndex) {
-  const RadioFamily* family = FindRadioFamily(radioModel);
+  const RadioFamily* family = findRadioFamily(radioModel);
   if (family == nullptr) return nullptr;
   return static_cast<RadioController*>(FindController(family->modelCode, unitIndex));
 }
@@ -29,6 +29,6 @@ int Current(int radioModel, int unitIndex) {
 
 }  // namespace
 
-void HandRadiosToBindings() { SetRadioSelector(RadioSelector{Select, Current}); }
+void HandRadiosToBindings() { setRadioSelector(RadioSelector{Select, Current}); }
 
 }  // namespace xpov

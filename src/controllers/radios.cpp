@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kLabelBlanks = "    ";
 constexpr const char* kSixBlanks = "      ";
-constexpr int kRduModel = RadioModelOf(OVDEV_MODEL_RDU);
+constexpr int kRduModel = radioModelOf(OVDEV_MODEL_RDU);
 
 int16_t ReadI16(const uint8_t* p) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
@@ -146,7 +146,7 @@ void LabelRadioController::valueToSend(const DisplayValue& shown, char* out,
 }
 
 void LabelRadioController::Refresh() {
-  if (!PanelPowered(true)) {
+  if (!isPanelPowered(true)) {
     sendLabel(kLabelBlanks);
     sendValue(valueBlanks());
     shownLabel_[0] = '\0';
@@ -372,7 +372,7 @@ void OVRDUController::Update() {
 }
 
 void OVRDUController::Refresh() {
-  if (!PanelPowered(true)) {
+  if (!isPanelPowered(true)) {
     Blank();
     return;
   }
@@ -398,7 +398,7 @@ void OVRDUController::Refresh() {
   }
   sentMain_ = mainVersion;
   sentStandby_ = standbyVersion;
-  const uint8_t mask = BindingLedMask(bindings_, 3);
+  const uint8_t mask = switchStateMask(bindings_, 3);
   if (mask != ledBits_) {
     OVDev_RDU_SetLeds(unitIndex_, mask);
     ledBits_ = mask;

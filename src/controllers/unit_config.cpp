@@ -66,7 +66,7 @@ bool ReadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
     a.key = k.key;
     a.functionId = ReadFunction(keys, k.key, value, k.defaultValue);
     a.targetUnit = k.radio == RadioTargetRule::ParsedSelf ? unitIndex : -1;
-    a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? RadioModelOf(modelCode) : -1;
+    a.targetModel = k.radio == RadioTargetRule::ParsedSelf ? radioModelOf(modelCode) : -1;
     if (k.radio != RadioTargetRule::None) ParseRadioTarget(value, &a.targetModel, &a.targetUnit);
     // Custom targets before the catalogue: their names may hold a catalogue alias.
     if (isCustomValue(value)) {

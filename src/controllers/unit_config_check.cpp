@@ -247,7 +247,7 @@ std::string FunctionValueProblem(const UnitKey& key, const char* value) {
   if (key.radio != RadioTargetRule::None) {
     int model = -1, unit = -1;
     if (ParseRadioTarget(value, &model, &unit)) {
-      const RadioFamily* family = FindRadioFamily(model);
+      const RadioFamily* family = findRadioFamily(model);
       const int code = family ? family->modelCode : 0;
       const int slots = UnitSlots(code);
       if (unit < 0 || unit >= slots) {

@@ -1,5 +1,6 @@
 #include "device/codecs.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "device/ovdev.h"
@@ -155,6 +156,41 @@ void DecodeAPCFeature(const uint8_t* in, void* record) {
   for (int k = 0; k < 5; ++k) r.knobs[k] = static_cast<int16_t>(in[1 + k]);
   r.buttons1 = in[6];
   r.buttons2 = in[7];
+}
+
+void DescribeInput(const ModelInfo& model, const void* record, char* out, int size) {
+  const auto* bytes = static_cast<const uint8_t*>(record);
+  int used = 0;
+  out[0] = '\0';
+  // snprintf leaves out what does not fit; used then stops at the end of out.
+  auto append = [&](const char* format, auto value) {
+    if (used < size - 1) used += std::snprintf(out + used, static_cast<size_t>(size - used), format, value);
+  };
+  for (const InputField& f : model.fields) {
+    if (f.label == nullptr) break;
+    append(used == 0 ? "%s" : " %s", f.label);
+    for (int i = 0; i < f.count; ++i) {
+      const uint8_t* p = bytes + f.offset + i * FieldBytes(f.kind);
+      int16_t i16;
+      uint32_t u32;
+      switch (f.kind) {
+        case FieldKind::kCount:
+          std::memcpy(&i16, p, 2);
+          append(" %+d", i16);
+          break;
+        case FieldKind::kNumber:
+          std::memcpy(&i16, p, 2);
+          append(" %d", i16);
+          break;
+        case FieldKind::kLevel: append(" %3u", unsigned{*p}); break;
+        case FieldKind::kBits: append(" %02x", unsigned{*p}); break;
+        case FieldKind::kWord:
+          std::memcpy(&u32, p, 4);
+          append(" %08x", static_cast<unsigned>(u32));
+          break;
+      }
+    }
+  }
 }
 
 }  // namespace xpov::device

@@ -32,4 +32,8 @@ Report BrightnessReport(uint8_t id, int32_t level);
 Report LedReport(const LedOutput& leds, uint8_t bits);
 Report DisplayReport(const DisplayOutput& display, const char* text);
 
+// The model's input record in words, as its fields column says ("counts +1 -2 buttons 05"),
+// cut to fit out (size bytes, at least 1).
+void DescribeInput(const ModelInfo& model, const void* record, char* out, int size);
+
 }  // namespace xpov::device

@@ -40,6 +40,27 @@ struct BrightnessOutput {
 
 constexpr int kMaxDisplays = 5;
 
+// How a record reads to a person (xpov-probe): fields in order, each its label and count
+// numbers from offset. A null label ends the list.
+enum class FieldKind : uint8_t {
+  kCount,   // int16, signed with its sign: +3
+  kNumber,  // int16: -3
+  kLevel,   // uint8, three wide
+  kBits,    // uint8 in hex
+  kWord,    // uint32 in hex
+};
+struct InputField {
+  const char* label;
+  uint8_t offset;
+  uint8_t count;
+  FieldKind kind;
+};
+constexpr int kMaxInputFields = 3;
+
+constexpr int FieldBytes(FieldKind kind) {
+  return kind == FieldKind::kWord ? 4 : kind == FieldKind::kCount || kind == FieldKind::kNumber ? 2 : 1;
+}
+
 struct ModelInfo {
   int32_t code;             // model code of the callback and the controllers
   const char* token;        // settings token, e.g. "OVR1"
@@ -58,6 +79,7 @@ struct ModelInfo {
   LedOutput leds;
   BrightnessOutput brightness;
   DisplayOutput displays[kMaxDisplays];  // display n of the Set operations is displays[n - 1]
+  InputField fields[kMaxInputFields];
 };
 
 constexpr int kMaxSlots = 32;
@@ -106,6 +128,11 @@ constexpr auto kNone = WriterKind::kNone;
 constexpr auto kShared = WriterKind::kShared;
 constexpr auto kOwn = WriterKind::kOwn;
 constexpr auto kOwnRdu = WriterKind::kOwnRdu;
+constexpr auto kCount = FieldKind::kCount;
+constexpr auto kNumber = FieldKind::kNumber;
+constexpr auto kLevel = FieldKind::kLevel;
+constexpr auto kBits = FieldKind::kBits;
+constexpr auto kWord = FieldKind::kWord;
 }  // namespace models_detail
 
 // One row per model, in product id order, which is also the order of lookups, of
@@ -114,29 +141,41 @@ constexpr auto kOwnRdu = WriterKind::kOwnRdu;
 inline constexpr ModelInfo kModels[] = {
   // code             token     name       product            slots            hot-plug         writer   paced  in  rec                       decode      feature  len  feature decoder
   //   LEDs: id, always set   brightness: id, read order   displays 1 to 5: id, positions, glyphs
+  //   input fields: label, offset, count, kind
 #define XPOV_M models_detail::
   {OVDEV_MODEL_R1,   "OVR1",   "OV-R1",   OVDEV_PRODUCT_R1,   OVDEV_SLOTS_R1,   OVDEV_SLOTS_R1,   XPOV_M kShared, false, 3, sizeof(OVDev_R1Input),   DecodeR1,   0,  0, nullptr,
-     {0,  0},                 {6,  0},                     {{3, 4, XPOV_M kAlpha}, {5, 5, XPOV_M kReversed}}},
+     {0,  0},                 {6,  0},                     {{3, 4, XPOV_M kAlpha}, {5, 5, XPOV_M kReversed}},
+     {{"counts", 0, 2, XPOV_M kCount}}},
   {OVDEV_MODEL_R8,   "OVR8",   "OV-R8",   OVDEV_PRODUCT_R8,   OVDEV_SLOTS_R8,   OVDEV_SLOTS_R8,   XPOV_M kOwn,    false, 4, sizeof(OVDev_R8Input),   DecodeR8,   0,  0, nullptr,
-     {0,  0},                 {6,  0},                     {{3, 4, XPOV_M kAlpha}, {5, 6, XPOV_M kReversed}}},
+     {0,  0},                 {6,  0},                     {{3, 4, XPOV_M kAlpha}, {5, 6, XPOV_M kReversed}},
+     {{"counts", 0, 2, XPOV_M kCount}, {"buttons", 4, 1, XPOV_M kBits}}},
   {OVDEV_MODEL_B8,   "OVB8",   "OV-B8",   OVDEV_PRODUCT_B8,   OVDEV_SLOTS_B8,   OVDEV_SLOTS_B8,   XPOV_M kShared, false, 2, sizeof(OVDev_B8Input),   DecodeB8,   4,  2, DecodeButtonsFeature,
-     {2,  0},                 {3,  1},                     {}},
+     {2,  0},                 {3,  1},                     {},
+     {{"buttons", 0, 1, XPOV_M kBits}}},
   {OVDEV_MODEL_KB12, "OVKB12", "OV-KB12", OVDEV_PRODUCT_KB12, OVDEV_SLOTS_KB12, OVDEV_SLOTS_KB12, XPOV_M kShared, false, 6, sizeof(OVDev_KB12Input), DecodeKB12, 4,  2, DecodeKB12Feature,
-     {2,  0},                 {0,  0},                     {}},
+     {2,  0},                 {0,  0},                     {},
+     {{"knobs", 0, 4, XPOV_M kCount}, {"buttons", 8, 1, XPOV_M kBits}}},
   {OVDEV_MODEL_S8,   "OVS8",   "OV-S8",   OVDEV_PRODUCT_S8,   OVDEV_SLOTS_S8,   OVDEV_SLOTS_S8,   XPOV_M kShared, false, 2, sizeof(OVDev_S8Input),   DecodeS8,   4,  2, DecodeButtonsFeature,
-     {2,  0},                 {3,  2},                     {}},
+     {2,  0},                 {3,  2},                     {},
+     {{"switches", 0, 1, XPOV_M kBits}}},
   {OVDEV_MODEL_GTW,  "OVGTW",  "OV-GTW",  OVDEV_PRODUCT_GTW,  OVDEV_SLOTS_GTW,  OVDEV_SLOTS_GTW,  XPOV_M kOwn,    false, 3, sizeof(OVDev_GTWInput),  DecodeGTW,  4,  2, DecodeGTWFeature,
-     {2,  0x03},              {3,  4},                     {}},
+     {2,  0x03},              {3,  4},                     {},
+     {{"wheel", 0, 1, XPOV_M kCount}, {"switches", 2, 1, XPOV_M kBits}}},
   {OVDEV_MODEL_RDU,  "OVRDU",  "OV-RDU",  OVDEV_PRODUCT_RDU,  OVDEV_SLOTS_RDU,  OVDEV_SLOTS_RDU,  XPOV_M kOwnRdu, false, 4, sizeof(OVDev_RDUInput),  DecodeRDU,  8,  4, DecodeRDUFeature,
-     {7,  0},                 {6,  3},                     {{3, 6, XPOV_M kRdu}, {5, 6, XPOV_M kRdu}}},
+     {7,  0},                 {6,  3},                     {{3, 6, XPOV_M kRdu}, {5, 6, XPOV_M kRdu}},
+     {{"outer", 0, 1, XPOV_M kCount}, {"inner", 2, 1, XPOV_M kCount}, {"buttons", 4, 1, XPOV_M kBits}}},
   {OVDEV_MODEL_APC,  "OVAPC",  "OV-APC",  OVDEV_PRODUCT_APC,  OVDEV_SLOTS_APC,  OVDEV_SLOTS_APC,  XPOV_M kOwn,    false, 8, sizeof(OVDev_APCInput),  DecodeAPC,  14, 8, DecodeAPCFeature,
-     {13, 0},                 {12, 5},                     {{3, 3, XPOV_M kApc}, {5, 3, XPOV_M kApc}, {7, 3, XPOV_M kApc}, {9, 6, XPOV_M kApc}, {11, 6, XPOV_M kApc}}},
+     {13, 0},                 {12, 5},                     {{3, 3, XPOV_M kApc}, {5, 3, XPOV_M kApc}, {7, 3, XPOV_M kApc}, {9, 6, XPOV_M kApc}, {11, 6, XPOV_M kApc}},
+     {{"knobs", 0, 5, XPOV_M kCount}, {"buttons", 10, 2, XPOV_M kBits}}},
   {OVDEV_MODEL_U100, "OVU100", "OV-U100", OVDEV_PRODUCT_U100, OVDEV_SLOTS_U100, OVDEV_SLOTS_U100, XPOV_M kOwn,    false, 8, sizeof(OVDev_U100Input), DecodeU100, 16, 8, DecodeU100,
-     {0,  0},                 {0,  0},                     {}},
+     {0,  0},                 {0,  0},                     {},
+     {{"nibbles", 0, 6, XPOV_M kNumber}, {"value", 12, 1, XPOV_M kWord}}},
   {OVDEV_MODEL_TRX,  "OVTRX",  "OV-TRX",  OVDEV_PRODUCT_TRX,  OVDEV_SLOTS_TRX,  4,                XPOV_M kOwn,    false, 3, sizeof(OVDev_TRXInput),  DecodeTRX,  5,  3, nullptr,
-     {0,  0},                 {0,  0},                     {}},
+     {0,  0},                 {0,  0},                     {},
+     {{"value", 0, 1, XPOV_M kCount}, {"bits", 2, 1, XPOV_M kBits}}},
   {OVDEV_MODEL_TL6,  "OVTL6",  "OV-TL6",  OVDEV_PRODUCT_TL6,  OVDEV_SLOTS_TL6,  OVDEV_SLOTS_TL6,  XPOV_M kNone,   true,  8, sizeof(OVDev_TL6Input),  DecodeTL6,  0,  0, nullptr,
-     {0,  0},                 {0,  0},                     {}},
+     {0,  0},                 {0,  0},                     {},
+     {{"levers", 0, 6, XPOV_M kLevel}, {"switches", 6, 1, XPOV_M kBits}}},
   XPOV_EXTRA_DEVICE_ROWS
 #undef XPOV_M
 };
@@ -168,6 +207,9 @@ constexpr bool RowFits(const ModelInfo& m) {
   if (m.slots > kMaxSlots || m.hotplugSlots > m.slots) return false;
   if (m.initialFeatureLength > kMaxInputBytes) return false;
   if (m.initialFeatureId != 0 && m.initialFeatureLength < 2) return false;
+  for (const InputField& f : m.fields) {
+    if (f.label != nullptr && f.offset + f.count * FieldBytes(f.kind) > m.recordSize) return false;
+  }
   for (const DisplayOutput& d : m.displays) {
     if (d.id == 0) continue;
     const int bytes = 1 + (d.glyphs == Glyphs::kAlpha ? 2 : 1) * d.positions;

@@ -57,7 +57,7 @@ void Start(char* outName, char* outSig, char* outDesc) {
   ForgetPopupLook();
   forgetPowerDatarefs();
   BuildMenu();
-  RegisterAutopilotDatarefs();
+  registerAutopilotDatarefs();
 
   char debug[kSettingValueSize];
   ReadSetting(kSettingsFile, "CONFIG", "Debug", debug, "0");
@@ -100,7 +100,7 @@ XPOV_PLUGIN_ENTRY int XPluginStart(char* outName, char* outSig, char* outDesc) {
     snprintf(outDesc, 256, "%s", "Ovrilo plugin could not start");
   }
   Guarded("XPluginStart", [] {
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     DestroyStatusOverlay();
     LogLine("XPOV: the plugin could not start", false);
   });
@@ -111,7 +111,7 @@ XPOV_PLUGIN_ENTRY void XPluginStop(void) {
   Guarded("XPluginStop", [] {
     ClosePopupMenu();  // no callback of ours may run after stop
     CloseAssignWindow();
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     DestroyStatusOverlay();
     SetStatusSink(nullptr);
     FlushQueuedLog();
@@ -154,7 +154,7 @@ XPOV_PLUGIN_ENTRY void XPluginReceiveMessage(XPLMPluginID from, int message, voi
     // Nothing held for the aircraft before goes on to this one. Every unit takes this
     // aircraft's assignments (custom targets look their names up again, as the aircraft
     // may have brought them); before the first load, that load will.
-    ReleaseAllHeldCommands();
+    releaseAllHeldCommands();
     ReadUserAircraft();
     if (Shell().configurationLoaded) LoadAllUnits();
     ReapplyAllLeverFunctions();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <iterator>
 
 #include "bindings/radio_families.h"
@@ -166,21 +165,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-ChoiceList EncoderChoiceList(int modelCode) {
-  switch (modelCode) {
-    case OVDEV_MODEL_R1:
-    case OVDEV_MODEL_R8:
-      return ChoiceList::RadioEncoder;
-    case OVDEV_MODEL_RDU:
-      return ChoiceList::DualRadioEncoder;
-    case OVDEV_MODEL_APC:
-    case OVDEV_MODEL_KB12:
-      return ChoiceList::PanelEncoder;
-    default:
-      return ChoiceList::None;
-  }
-}
-
 std::string ChoiceListText(ChoiceList list) {
   std::string text;
   for (const ListRow& row : kLists) {
@@ -190,20 +174,6 @@ std::string ChoiceListText(ChoiceList list) {
     if (row.radioValues) AppendRadioValues(text);
   }
   return text;
-}
-
-int BuildChoiceList(ChoiceList list, char* out, int size) {
-  const std::string text = ChoiceListText(list);
-  if (out == nullptr || size <= 0) return static_cast<int>(text.size());
-  size_t fits = text.size();
-  if (fits >= static_cast<size_t>(size)) {
-    // Up to the last ";" that leaves room for the terminator.
-    const size_t semi = size >= 2 ? text.rfind(';', static_cast<size_t>(size) - 2) : std::string::npos;
-    fits = semi == std::string::npos ? 0 : semi + 1;
-  }
-  std::memcpy(out, text.data(), fits);
-  out[fits] = '\0';
-  return static_cast<int>(text.size());
 }
 
 int FindChoiceIndex(std::string_view list, std::string_view value) {

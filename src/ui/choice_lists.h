@@ -16,7 +16,7 @@
 namespace xpov {
 
 enum class ChoiceList : int {
-  None,              // "No Selection" alone: an encoder of a model without knobs
+  None,              // "No Selection" alone
   Button,            // OV-B8, OV-KB12 and OV-APC buttons, OV-RDU left and right functions
   Switch,            // OV-S8 switches
   RadioEncoder,      // OV-R1 main function, OV-R8 modes
@@ -32,19 +32,10 @@ constexpr int kChoiceLists = 10;
 // Item 0 of every list but the OV-GTW ones: picking it means no function.
 constexpr const char* kNoSelection = "No Selection";
 
-// The encoder list of a model code: radio encoder for OV-R1 (1) and OV-R8 (8), dual radio
-// encoder for OV-RDU (5), panel encoder for OV-APC (6) and OV-KB12 (7), None otherwise.
-ChoiceList EncoderChoiceList(int modelCode);
-
 // The whole list text, a ";" after every item. Button lists end with the values of the
 // connected OV-RDU units, then OV-R1, then OV-R8 units (ControllerCount of each, asked
 // now), which can take them past 4095 characters.
 std::string ChoiceListText(ChoiceList list);
-
-// The same into a caller's buffer, like snprintf: returns the whole list's length; when
-// that does not fit, the buffer holds the items that fit whole. Always terminated when
-// size > 0. Prefer ChoiceListText: a page needs whole lists.
-int BuildChoiceList(ChoiceList list, char* out, int size);
 
 // The item a stored value selects: the first whose text begins with the value, letter
 // case ignored ("ap_master" and "AP_MAST" select AP_MASTER); 0 when none does, and for

@@ -257,8 +257,8 @@ TEST_F(AutopilotDatarefsTest, UnregisterRemovesEveryAccessor) {
   XPLMDataRef mach = Find("asi_is_mach");
   ASSERT_FLOAT_EQ(XPLMGetDataf(heading), 123);
 
-  UnregisterAutopilotDatarefs();
-  UnregisterAutopilotDatarefs();
+  unregisterAutopilotDatarefs();
+  unregisterAutopilotDatarefs();
   Set("sim/cockpit/autopilot/airspeed_is_mach", 1);
   EXPECT_EQ(XPLMGetDataf(heading), 0.0f);  // orphaned: reads 0, writes go nowhere
   EXPECT_EQ(XPLMGetDatai(mach), 0);
@@ -268,8 +268,8 @@ TEST_F(AutopilotDatarefsTest, UnregisterRemovesEveryAccessor) {
   XPLMSetDatai(XPLMFindDataRef("xpov/autopilot/heading_hold"), 1);
   EXPECT_TRUE(xpsim::KeyStrokes().empty());
 
-  RegisterAutopilotDatarefs();
-  RegisterAutopilotDatarefs();  // once registered, again is a no-op
+  registerAutopilotDatarefs();
+  registerAutopilotDatarefs();  // once registered, again is a no-op
   EXPECT_FLOAT_EQ(ReadF("heading_crs"), 123);
 }
 

@@ -26,7 +26,7 @@ class FactoryTest : public testing::SimTest {
     SetRadioUnits(0, 0, 0);
   }
   void TearDown() override {
-    ReleaseAllHeldCommands();
+    releaseAllHeldCommands();
     SimTest::TearDown();
   }
 
@@ -309,7 +309,7 @@ TEST_F(FactoryTest, NamedCommandRowsOnButtonsAndSwitches) {
   EXPECT_FALSE(xpsim::IsButtonHeld(id));
   test = button(XPDR_TEST);
   test.act(SwitchAction::Toggle);
-  ReleaseAllHeldCommands();
+  releaseAllHeldCommands();
   EXPECT_FALSE(xpsim::IsButtonHeld(id));
   test.act(SwitchAction::Release);  // let go already: no second end
   const Events events = Buttons();

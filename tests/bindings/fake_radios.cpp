@@ -29,7 +29,7 @@ int Current(int radioModel, int unitIndex) {
 }  // namespace
 
 void SetRadioUnits(int r1, int r8, int rdu) {
-  SetRadioSelector(RadioSelector{Select, Current});
+  setRadioSelector(RadioSelector{Select, Current});
   gUnits[0].assign(r1, FakeRadio{});
   gUnits[1].assign(r8, FakeRadio{});
   gUnits[2].assign(rdu, FakeRadio{});

@@ -7,8 +7,8 @@
 namespace xpov::testing {
 
 struct FakeRadio {
-  int current = 0;              // CurrentRadioFunction
-  std::vector<int> selections;  // every SelectRadioFunction, in order
+  int current = 0;              // currentRadioFunction
+  std::vector<int> selections;  // every selectRadioFunction, in order
 };
 
 // radioModel 0 OV-R1, 1 OV-R8, 2 OV-RDU. Removes all units first.

@@ -9,12 +9,14 @@
 #include "device/ovdev.h"
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
+#include "guard_watch.h"
 
 namespace xpov {
 namespace {
 
 class RadioUnits : public ::testing::Test {
  protected:
+  testing::GuardWatch guards_;
   void SetUp() override {
     xpsim::Reset();
     xpsim::ResetBus();
@@ -29,6 +31,7 @@ class RadioUnits : public ::testing::Test {
     OVDev_CloseAll();
     xpsim::ResetBus();
     BuildControllers();  // no units: empty collections for the next test
+    guards_.Check();
   }
   static RadioController& radio(int modelCode, int unit) {
     ModuleController* c = FindController(modelCode, unit);

@@ -11,6 +11,7 @@
 
 #include "bindings/autopilot_datarefs.h"
 #include "bindings/power.h"
+#include "guard_watch.h"
 #include "xpsim/sim.h"
 
 namespace xpov::testing {
@@ -20,22 +21,25 @@ class SimTest : public ::testing::Test {
   void StartSim(const std::string& profile) {
     xpsim::Reset(profile);
     forgetPowerDatarefs();
-    RegisterAutopilotDatarefs();
+    registerAutopilotDatarefs();
   }
   void SetUp() override { StartSim(Profile()); }
   void TearDown() override {
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     forgetPowerDatarefs();
     for (const std::string& warning : xpsim::Warnings()) ADD_FAILURE() << warning;
+    guards_.Check();
   }
   // The simulator version every test of a suite starts with.
   virtual std::string Profile() const { return "xp12"; }
 
   // Switches simulator version within a test.
   void UseProfile(const std::string& profile) {
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     StartSim(profile);
   }
+
+  GuardWatch guards_;
 
   static void Set(const std::string& path, double value, int index = 0) {
     ASSERT_TRUE(xpsim::HasDataref(path)) << path;

@@ -1,12 +1,16 @@
-// The shared sources against the simulated X-Plane, counting the reads that reach it.
+// The shared sources against the simulated X-Plane, counting the reads that reach it, and
+// the set of switch bindings that reads them as one mask.
 #include "bindings/sources.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bindings/binding_factory.h"
 #include "bindings/display_value.h"
 #include "bindings/power.h"
 #include "bindings/switch_binding.h"
+#include "bindings/switch_set.h"
 #include "read_counting.h"
 #include "sim_fixture.h"
 
@@ -77,13 +81,13 @@ TEST_F(SourcesTest, DistinctSourcesAreReadOncePerPass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ForgetSources();
+    forgetSources();
     std::vector<DatarefCondition> conditions(c.links.size());
     for (size_t i = 0; i < c.links.size(); ++i) {
       const Link& l = c.links[i];
       conditions[i].bind(1, 0, 0, l.path, l.type, l.offset, l.count);
     }
-    EXPECT_EQ(SourceCount(), c.sources);
+    EXPECT_EQ(sourceCount(), c.sources);
     for (int pass = 0; pass < 2; ++pass) {
       EXPECT_EQ(ReadsOf([&] {
                   SourcePass open;
@@ -104,7 +108,7 @@ TEST_F(SourcesTest, DistinctSourcesAreReadOncePerPass) {
 // Slices cut from one read each see their own elements, in a pass and outside one, and a
 // write in the pass is seen by the slices read after it.
 TEST_F(SourcesTest, SlicesOfOneReadSeeTheirOwnElements) {
-  ForgetSources();
+  forgetSources();
   XPLMDataRef mixture = XPLMFindDataRef(kMixture);
   const int size = xpsim::DatarefSize(kMixture);
   ASSERT_GE(size, 8);
@@ -130,7 +134,7 @@ TEST_F(SourcesTest, SlicesOfOneReadSeeTheirOwnElements) {
     EXPECT_EQ(ReadsOf([&] { check(1); }), 1);
     for (int i = 0; i < size; ++i) Set(kMixture, 0.2 * i, i);
     EXPECT_EQ(ReadsOf([&] { check(1); }), 0);  // the pass keeps what it read
-    InvalidateSources();                         // as a write of the plugin's does
+    invalidateSources();                         // as a write of the plugin's does
     EXPECT_EQ(ReadsOf([&] { check(2); }), 1);
   }
   EXPECT_EQ(ReadsOf([&] { check(2); }), 4);  // no pass: each read is fresh
@@ -288,12 +292,12 @@ TEST_F(SourcesTest, PublishedDatarefsAnswerFromThePass) {
 }
 
 TEST_F(SourcesTest, AFullTableLeavesNewLinksReadingDirectly) {
-  ForgetSources();
+  forgetSources();
   XPLMDataRef strobe = XPLMFindDataRef(kStrobe);
   // Offsets make distinct keys on one handle; the links are never read.
   SourceLink filler;
   for (int i = 0; i < kMaxSources; ++i) filler.bind(strobe, T::IntArray, i, 1);
-  EXPECT_EQ(SourceCount(), kMaxSources);
+  EXPECT_EQ(sourceCount(), kMaxSources);
   Set(kNav, 1);
   SwitchBinding a = Lamp(kNav);
   SwitchBinding b = Lamp(kNav);
@@ -305,7 +309,98 @@ TEST_F(SourcesTest, AFullTableLeavesNewLinksReadingDirectly) {
             2);
   EXPECT_EQ(a.state(), 1);
   EXPECT_EQ(b.state(), 1);
-  ForgetSources();
+  forgetSources();
+}
+
+// ---- Eight switch bindings read as one mask -------------------------------------------
+
+constexpr int kAbove = 2;  // "on" while the parking brake is above 0.5
+
+// Sets to compare, NADA at kAbove. Mixed: shared scalars (int and float), a pair that
+// refreshes itself, a published dataref, a binding without a function, a key whose state
+// is read back (the key moves nothing there). All shared: each one shared scalar.
+struct SetCase {
+  const char* name;
+  FunctionId functions[SwitchBindingSet::kSize];
+};
+constexpr SetCase kSetCases[] = {
+    {"mixed",
+     {STROBE_LTS, AP_APPR_HOLD, NADA, LANDING_GEAR, PARKING_BRAKE, NADA, AP_HDG_HOLD,
+      AP_GPS_HOLD}},
+    {"all shared",
+     {STROBE_LTS, NAV_LTS, NADA, LANDING_GEAR, PARKING_BRAKE, NADA, AP_HDG_HOLD, TAXI_LTS}},
+};
+
+class SwitchSetTest : public testing::SimTest {
+ protected:
+  void Bind(const SetCase& c) {
+    for (int i = 0; i < SwitchBindingSet::kSize; ++i) {
+      bindFunction(c.functions[i], nullptr, &set_[i], -1, -1);
+      bindFunction(c.functions[i], nullptr, &alone_[i], -1, -1);
+    }
+    for (SwitchBinding* b : {&set_[kAbove], &alone_[kAbove]})
+      b->bindDataref(BEACON_LTS, 0, 0.5f, 1.0f, "sim/flightmodel/controls/parkbrake",
+                     DatarefValueType::Float, 0, 1);
+    set_.collect();
+  }
+  // The mask of the bindings refreshed one by one.
+  uint8_t Expected() {
+    for (SwitchBinding& b : alone_) b.refreshState();
+    return switchStateMask(alone_, SwitchBindingSet::kSize);
+  }
+  // The set's mask, and every binding of it holds the state it says.
+  void ExpectAgrees(const char* name, const char* where, int round) {
+    const uint8_t expected = Expected();
+    EXPECT_EQ(set_.refresh(), expected) << name << ", " << where << ", round " << round;
+    EXPECT_EQ(set_.mask(), expected) << name << ", " << where << ", round " << round;
+    seen_.insert(expected);
+  }
+
+  SwitchBindingSet set_;
+  SwitchBinding alone_[SwitchBindingSet::kSize];
+  std::set<uint8_t> seen_;
+};
+
+// Toggles through either copy, in and out of a refresh pass, and across a reset of the
+// source table: the fast path never disagrees with the bindings' own refresh.
+TEST_F(SwitchSetTest, MaskAgreesWithEachBindingRefreshedAlone) {
+  for (const SetCase& c : kSetCases) {
+    Set("sim/flightmodel/controls/parkbrake", 0);  // so that the one above 0.5 turns it on
+    Bind(c);
+    seen_.clear();
+    for (int round = 0; round < 24; ++round) {
+      const int i = round % SwitchBindingSet::kSize;
+      if (round / SwitchBindingSet::kSize != 1) {
+        set_.touch();
+        set_[i].act(SwitchAction::Toggle);
+      } else {
+        alone_[i].act(SwitchAction::Toggle);
+      }
+      if (round == 12) forgetSources();  // links made before are stale now
+      ExpectAgrees(c.name, "outside a pass", round);
+      {
+        SourcePass pass;
+        ExpectAgrees(c.name, "first in a pass", round);
+        ExpectAgrees(c.name, "again in the pass", round);
+      }
+    }
+    EXPECT_GT(seen_.size(), 4u) << c.name;
+    bool aboveLit = false;
+    for (uint8_t m : seen_) aboveLit |= (m >> kAbove) & 1u;
+    EXPECT_TRUE(aboveLit) << c.name;
+    EXPECT_FALSE(set_.mask() & (1u << 5)) << "a binding without a function stays dark";
+  }
+}
+
+TEST_F(SwitchSetTest, ASteadySetReadsNothingMoreInAPass) {
+  Bind(kSetCases[1]);
+  alone_[0].act(SwitchAction::Toggle);
+  SourcePass pass;
+  set_.refresh();
+  const long before = gHostReads.load();
+  const uint8_t again = set_.refresh();
+  EXPECT_EQ(gHostReads.load() - before, 0);
+  EXPECT_EQ(again & 1u, 1u);
 }
 
 }  // namespace

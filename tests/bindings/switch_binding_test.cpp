@@ -345,7 +345,7 @@ TEST_F(SwitchBindingTest, ReleaseAllLetsGoAndBindingsStartAgain) {
   c.act(SwitchAction::Toggle);
   a.act(SwitchAction::Off);
   EXPECT_TRUE(xpsim::IsButtonHeld(1));  // b still holds it
-  ReleaseAllHeldCommands();
+  releaseAllHeldCommands();
   EXPECT_FALSE(xpsim::IsButtonHeld(1));
   EXPECT_FALSE(xpsim::IsButtonHeld(5));
   // The button-up never came (the device was closed); the next press starts fresh.
@@ -357,7 +357,7 @@ TEST_F(SwitchBindingTest, ReleaseAllLetsGoAndBindingsStartAgain) {
   b.act(SwitchAction::Off);  // already let go: nothing more
   c.act(SwitchAction::Release);
   EXPECT_EQ(Buttons(), (std::vector<std::pair<int, bool>>{{5, true}, {5, false}}));
-  ReleaseAllHeldCommands();
+  releaseAllHeldCommands();
   EXPECT_TRUE(xpsim::ButtonEvents().size() == 2u);  // nothing held, nothing sent
 }
 

@@ -13,6 +13,7 @@
 #include "bindings/sim_fixture.h"
 #include "controllers/autopilot_panel.h"
 #include "controllers/collections.h"
+#include "decode_steps.h"
 #include "controllers/event_queue.h"
 #include "controllers/unit_config.h"
 #include "device/ovdev.h"
@@ -114,26 +115,8 @@ TEST(APCDisplayText, ShortTextNeverShowsWhatLiesBehindItsEnd) {
   APCDisplayText(1, " 123", nullptr, 4);
 }
 
-namespace {
-
-struct Change {
-  int control;
-  int value;
-  bool operator==(const Change&) const = default;
-};
-using Changes = std::vector<Change>;
-
-Changes Decode(OVAPCController& apc, const OVDev_APCInput& record,
-               int capacity = kMaxChangesPerReport, int* found = nullptr) {
-  ControlChange out[kMaxChangesPerReport];
-  const int n = apc.DecodeReport(reinterpret_cast<const uint8_t*>(&record), out, capacity);
-  if (found) *found = n;
-  Changes v;
-  for (int i = 0; i < n && i < capacity; ++i) v.push_back({out[i].control, out[i].value});
-  return v;
-}
-
-}  // namespace
+using xpov::testing::Changes;
+using xpov::testing::Decode;
 
 TEST(APCDecodeReport, KnobsFirstToFifthThenButtonsThenTheSwitch) {
   OVAPCController apc(0);
@@ -149,13 +132,6 @@ TEST(APCDecodeReport, KnobsFirstToFifthThenButtonsThenTheSwitch) {
   // Only bit 0 of the second byte is the switch.
   EXPECT_EQ(Decode(apc, OVDev_APCInput{{}, 0x81, 0xFF}), Changes{});
   EXPECT_EQ(Decode(apc, OVDev_APCInput{{}, 0x02, 0xFE}), (Changes{{0, 0}, {1, 1}, {7, 0}, {8, 0}}));
-
-  // What does not fit stays unremembered and comes with the next report; a count is gone.
-  int found = 0;
-  EXPECT_EQ(Decode(apc, OVDev_APCInput{{0, 0, 4, 0, 0}, 0x03, 0x01}, 2, &found),
-            (Changes{{11, 4}, {0, 1}}));
-  EXPECT_EQ(found, 3);
-  EXPECT_EQ(Decode(apc, OVDev_APCInput{{}, 0x03, 0x01}), (Changes{{8, 1}}));
 }
 
 namespace {

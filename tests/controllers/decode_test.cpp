@@ -1,5 +1,6 @@
 // Turning one input record into control changes, and the event ring, without devices.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,31 +8,19 @@
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
 #include "controllers/unit_config.h"
+#include "controllers/autopilot_panel.h"
+#include "controllers/gear_throttle.h"
 #include "controllers/panels.h"
+#include "controllers/radios.h"
+#include "decode_steps.h"
 #include "device/ovdev.h"
 
 using namespace xpov;
 
 namespace {
 
-struct Change {
-  int control;
-  int value;
-  bool operator==(const Change&) const = default;
-};
-
-template <typename C, typename Record>
-std::vector<Change> Decode(C& controller, const Record& record, int capacity = kMaxChangesPerReport,
-                           int* found = nullptr) {
-  ControlChange out[kMaxChangesPerReport];
-  const int n = controller.DecodeReport(reinterpret_cast<const uint8_t*>(&record), out, capacity);
-  if (found) *found = n;
-  std::vector<Change> v;
-  for (int i = 0; i < n && i < capacity; ++i) v.push_back({out[i].control, out[i].value});
-  return v;
-}
-
-using Changes = std::vector<Change>;
+using xpov::testing::Changes;
+using xpov::testing::Decode;
 
 }  // namespace
 
@@ -72,25 +61,72 @@ TEST(DecodeReport, KnobCountsComeFirstAndEachCountOnce) {
   EXPECT_EQ(Decode(kb, d), (Changes{{11, -32768}, {0, 0}, {3, 0}}));
 }
 
-TEST(DecodeReport, ChangesBeyondCapacityStayPendingForTheNextReport) {
+// What does not fit stays unremembered and comes with the next report; a knob or wheel
+// count that finds no room is gone: it is movement of that report only.
+TEST(DecodeReport, ChangesBeyondCapacityComeWithTheNextReport) {
+  struct Step {
+    std::vector<uint8_t> record;  // the model's input record
+    int capacity;
+    Changes expected;
+    int found = -1;  // -1: not looked at
+    int bits = -1;   // the buttons remembered after it; -1: not looked at
+  };
   OVB8Controller b8(0);
-  int found = 0;
-  EXPECT_EQ(Decode(b8, OVDev_B8Input{0x16}, 1, &found), (Changes{{1, 1}}));
-  EXPECT_EQ(found, 3);
-  EXPECT_EQ(b8.buttonBits(), 0x02);  // only what was taken is remembered
-  EXPECT_EQ(Decode(b8, OVDev_B8Input{0x16}, 0, &found), Changes{});
-  EXPECT_EQ(found, 2);
-  EXPECT_EQ(Decode(b8, OVDev_B8Input{0x16}), (Changes{{2, 1}, {4, 1}}));
-
-  // A knob count that finds no room is gone: it is movement of that report only.
-  OVKB12Controller kb(0);
-  OVDev_KB12Input r{};
-  r.knobs[1] = 4;
-  r.buttons = 0x01;
-  EXPECT_EQ(Decode(kb, r, 1, &found), (Changes{{9, 4}}));
-  EXPECT_EQ(found, 2);
-  r.knobs[1] = 0;
-  EXPECT_EQ(Decode(kb, r), (Changes{{0, 1}}));
+  OVKB12Controller kb12(0);
+  OVGTWController gtw(0);
+  OVRDUController rdu(0);
+  OVR8Controller r8(0);
+  OVAPCController apc(0);
+  constexpr int kAll = kMaxChangesPerReport;
+  const struct {
+    const char* what;
+    ModuleController& unit;
+    int (*bits)(ModuleController&);
+    std::vector<Step> steps;
+  } cases[] = {
+      {"B8: only what was taken is remembered", b8,
+       [](ModuleController& c) { return int{static_cast<OVB8Controller&>(c).buttonBits()}; },
+       {{{0x16}, 1, {{1, 1}}, 3, 0x02}, {{0x16}, 0, {}, 2}, {{0x16}, kAll, {{2, 1}, {4, 1}}}}},
+      {"KB12: a knob count without room is gone", kb12, nullptr,
+       {{{0, 0, 4, 0, 0, 0, 0, 0, 0x01}, 1, {{9, 4}}, 2}, {{0, 0, 0, 0, 0, 0, 0, 0, 0x01}, kAll, {{0, 1}}}}},
+      // Wheel -2 bytes little-endian, then the switches: lever bit 0, flap switch bits 1-2.
+      {"GTW: the lever and a let-go are not forgotten", gtw, nullptr,
+       {{{0, 0, 0x00}, kAll, {{0, -1}}},  // the lever is known to be down
+        {{5, 0, 0x03}, 1, {{2, 5}}, 3},
+        // The lever was not taken, so it is still news; a held flap switch simply comes again.
+        {{0, 0, 0x03}, 1, {{0, +1}}, 2},
+        {{0, 0, 0x03}, kAll, {{1, -1}}},
+        {{0, 0, 0x01}, 0, {}, 1},
+        {{0, 0, 0x01}, kAll, {{1, 0}}},
+        {{0, 0, 0x01}, kAll, {}}}},
+      {"RDU buttons", rdu,
+       [](ModuleController& c) { return int{static_cast<OVRDUController&>(c).buttonBits()}; },
+       {{{0x01, 0x00, 0x00, 0x00, 0x07}, 2, {{3, 1}, {0, 1}}, 4, 0x01},
+        {{0x00, 0x00, 0x00, 0x00, 0x07}, kAll, {{1, 1}, {2, 1}}}}},
+      {"R8 counts first, a button later", r8, nullptr,
+       {{{0x02, 0x00, 0x03, 0x00, 0x01}, 2, {{0, 2}, {1, 3}}, 3},
+        {{0x00, 0x00, 0x00, 0x00, 0x01}, kAll, {{2, 1}}}}},
+      // Five knob counts, then the buttons and the switch bytes.
+      {"APC: the switch comes next time, the count is gone", apc, nullptr,
+       {{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x00}, kAll, {{1, 1}}},
+        {{0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0x03, 0x01}, 2, {{11, 4}, {0, 1}}, 3},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x03, 0x01}, kAll, {{8, 1}}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int step = 0;
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE("step " + std::to_string(step++));
+      int found = 0;
+      EXPECT_EQ(Decode(c.unit, s.record, s.capacity, &found), s.expected);
+      if (s.found >= 0) {
+        EXPECT_EQ(found, s.found);
+      }
+      if (s.bits >= 0) {
+        EXPECT_EQ(c.bits(c.unit), s.bits);
+      }
+    }
+  }
 }
 
 TEST(EventQueue, FullRingDropsNewEventsAndKeepsQueuedOnes) {

@@ -18,6 +18,7 @@
 #include "plugin/shell.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
+#include "plugin_fixture.h"
 #include "xpsim/sim.h"
 
 using namespace xpov;
@@ -28,17 +29,10 @@ constexpr const char* kStrobe = "sim/cockpit/electrical/strobe_lights_on";
 constexpr const char* kPitot = "sim/cockpit/switches/pitot_heat_on";
 constexpr const char* kBeacon = "sim/cockpit/electrical/beacon_lights_on";
 
-class Framework : public ::testing::Test {
+class Framework : public xpov::testing::PluginTest {
  protected:
   void SetUp() override {
-    xpsim::Reset();
-    Shell() = ShellState{};
-    SetDebugLevel(0);
-    SetLogSink(XPLMDebugString);
-    SetStatusSink(SetStatusText);
-    forgetPowerDatarefs();
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
-    EventQueue().discardAll();
+    PluginTest::SetUp();
     std::ofstream(SettingsFilePath("XPOV.ini"))
         << "[OVB8_1]\nFunction3=STROBE_LTS\nFunction6=PITOT_HEAT\n"
         << "[OVB8_2]\nFunction1=BEACON_LTS\n"
@@ -46,10 +40,6 @@ class Framework : public ::testing::Test {
     xpsim::SetValue(kStrobe, 0);
     xpsim::SetValue(kPitot, 0);
     xpsim::SetValue(kBeacon, 0);
-  }
-  void TearDown() override {
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
-    EventQueue().discardAll();
   }
   static void B8(int unit, uint8_t buttons) {
     const OVDev_B8Input r{buttons};

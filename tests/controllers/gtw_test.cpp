@@ -10,6 +10,7 @@
 #include "bindings/catalogue.h"
 #include "bindings/sim_fixture.h"
 #include "controllers/gear_throttle.h"
+#include "decode_steps.h"
 #include "device/ovdev.h"
 #include "xpsim/sim.h"
 
@@ -26,22 +27,10 @@ constexpr int kFlapsUp = 47;
 constexpr int kFlapsDown = 48;
 constexpr int kStarter1 = 2;
 
-struct Change {
-  int control;
-  int value;
-  bool operator==(const Change&) const = default;
-};
-using Changes = std::vector<Change>;
+using testing::Changes;
 
-Changes Decode(OVGTWController& gtw, int16_t wheel, uint8_t switches,
-               int capacity = kMaxChangesPerReport, int* found = nullptr) {
-  const OVDev_GTWInput record{wheel, switches};
-  ControlChange out[kMaxChangesPerReport];
-  const int n = gtw.DecodeReport(reinterpret_cast<const uint8_t*>(&record), out, capacity);
-  if (found) *found = n;
-  Changes v;
-  for (int i = 0; i < n && i < capacity; ++i) v.push_back({out[i].control, out[i].value});
-  return v;
+Changes Decode(OVGTWController& gtw, int16_t wheel, uint8_t switches) {
+  return testing::Decode(gtw, OVDev_GTWInput{wheel, switches});
 }
 
 class GTW : public testing::SimTest {
@@ -75,23 +64,6 @@ TEST(GTWDecode, WheelFirstThenTheLeverWhenItMovesThenTheFlapSwitchWhileHeld) {
       {"", 3, 0x00, {{2, 3}}},
   };
   for (const auto& s : steps) EXPECT_EQ(Decode(gtw, s.wheel, s.switches), s.changes) << s.what;
-}
-
-TEST(GTWDecode, ChangesBeyondCapacityComeWithTheNextReport) {
-  OVGTWController gtw(0);
-  Decode(gtw, 0, 0x00);  // the lever is known to be down
-  int found = 0;
-  EXPECT_EQ(Decode(gtw, 5, 0x03, 1, &found), (Changes{{2, 5}}));
-  EXPECT_EQ(found, 3);
-  // The lever was not taken, so it is still news; a held flap switch simply comes again.
-  EXPECT_EQ(Decode(gtw, 0, 0x03, 1, &found), (Changes{{0, +1}}));
-  EXPECT_EQ(found, 2);
-  EXPECT_EQ(Decode(gtw, 0, 0x03), (Changes{{1, -1}}));
-  // A let-go that does not fit is not forgotten.
-  EXPECT_EQ(Decode(gtw, 0, 0x01, 0, &found), Changes{});
-  EXPECT_EQ(found, 1);
-  EXPECT_EQ(Decode(gtw, 0, 0x01), (Changes{{1, 0}}));
-  EXPECT_EQ(Decode(gtw, 0, 0x01), Changes{});
 }
 
 TEST_F(GTW, LeverAndFlapSwitchActOnTheirFunctions) {

@@ -13,17 +13,14 @@
 #include "controllers/unit_config.h"
 #include "controllers/panels.h"
 #include "xpsim/sim.h"
+#include "plugin_fixture.h"
 
 using namespace xpov;
 
 namespace {
 
-class Panels : public ::testing::Test {
+class Panels : public xpov::testing::PluginTest {
  protected:
-  void SetUp() override {
-    xpsim::Reset();
-    forgetPowerDatarefs();
-  }
   static double Get(const char* path, int index = 0) { return xpsim::GetValue(path, index); }
   static int Presses(int button) {
     int n = 0;

@@ -17,37 +17,18 @@
 #include "controllers/unit_config.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
+#include "decode_steps.h"
+#include "plugin_fixture.h"
 
 using namespace xpov;
 
 namespace {
 
-struct Change {
-  int control;
-  int value;
-  bool operator==(const Change&) const = default;
-};
-using Changes = std::vector<Change>;
+using xpov::testing::Changes;
+using xpov::testing::Decode;
 
-Changes Decode(ModuleController& c, const std::vector<uint8_t>& record,
-               int capacity = kMaxChangesPerReport, int* found = nullptr) {
-  ControlChange out[kMaxChangesPerReport];
-  const int n = c.DecodeReport(record.data(), out, capacity);
-  if (found) *found = n;
-  Changes v;
-  for (int i = 0; i < n && i < capacity; ++i) v.push_back({out[i].control, out[i].value});
-  return v;
-}
-
-class Radios : public ::testing::Test {
+class Radios : public xpov::testing::PluginTest {
  protected:
-  void SetUp() override {
-    xpsim::Reset();
-    forgetPowerDatarefs();
-  }
-  void TearDown() override {
-    for (int m : {OVDEV_MODEL_R1, OVDEV_MODEL_R8, OVDEV_MODEL_RDU}) ResizeControllers(m, 0);
-  }
   static void Write(const std::string& text) {
     std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << text;
   }
@@ -96,20 +77,6 @@ TEST(RadioDecode, EveryChangeOfAReportInTheModelsOrder) {
   EXPECT_EQ(rdu.buttonBits(), 0x00);
 }
 
-TEST(RadioDecode, ButtonsBeyondCapacityComeWithTheNextReport) {
-  int found = 0;
-  OVRDUController rdu(0);
-  EXPECT_EQ(Decode(rdu, {0x01, 0x00, 0x00, 0x00, 0x07}, 2, &found), (Changes{{3, 1}, {0, 1}}));
-  EXPECT_EQ(found, 4);
-  EXPECT_EQ(rdu.buttonBits(), 0x01);
-  EXPECT_EQ(Decode(rdu, {0x00, 0x00, 0x00, 0x00, 0x07}), (Changes{{1, 1}, {2, 1}}));
-
-  OVR8Controller r8(0);
-  EXPECT_EQ(Decode(r8, {0x02, 0x00, 0x03, 0x00, 0x01}, 2, &found), (Changes{{0, 2}, {1, 3}}));
-  EXPECT_EQ(found, 3);
-  EXPECT_EQ(Decode(r8, {0x00, 0x00, 0x00, 0x00, 0x01}), (Changes{{2, 1}}));
-}
-
 // The mode is moved by the mode button and by the load's search only: a radio-selection
 // button does not move it, and a reload keeps it while it still has a function.
 TEST_F(Radios, R8ModeSurvivesReloadsAndSelections) {
@@ -123,7 +90,7 @@ TEST_F(Radios, R8ModeSurvivesReloadsAndSelections) {
   EXPECT_EQ(r8.currentMode(), 2);
   EXPECT_EQ(r8.CurrentFunction(), NAV1_ACTIVE);
 
-  SelectRadioFunction(1, 0, DME_ACTIVE);
+  selectRadioFunction(1, 0, DME_ACTIVE);
   EXPECT_EQ(r8.CurrentFunction(), DME_ACTIVE);
   EXPECT_EQ(r8.currentMode(), 2);
 

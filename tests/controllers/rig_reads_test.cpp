@@ -18,6 +18,7 @@
 #include "read_counting.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
+#include "guard_watch.h"
 
 using namespace xpov;
 
@@ -27,22 +28,22 @@ constexpr const char* kStrobe = "sim/cockpit/electrical/strobe_lights_on";
 
 class RigReads : public ::testing::Test {
  protected:
+  xpov::testing::GuardWatch guards_;
   void SetUp() override {
-    UnregisterAutopilotDatarefs();
+    unregisterAutopilotDatarefs();
     xpsim::Reset();
     forgetPowerDatarefs();
-    RegisterAutopilotDatarefs();
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
-    EventQueue().discardAll();
+    registerAutopilotDatarefs();
+    ClearControllers();
     xpsim::SetValue("sim/cockpit/electrical/battery_on", 1);
     xpsim::SetValue("sim/cockpit/electrical/avionics_on", 1);
     xpsim::SetValue(kStrobe, 0);
   }
   void TearDown() override {
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
-    EventQueue().discardAll();
-    UnregisterAutopilotDatarefs();
+    ClearControllers();
+    unregisterAutopilotDatarefs();
     forgetPowerDatarefs();
+    guards_.Check();
   }
   template <typename F>
   static long ReadsOf(F&& f) {
@@ -83,8 +84,8 @@ TEST_F(RigReads, ARefreshReadsEachDistinctSourceOnce) {
   {
     SourcePass pass;
     power = ReadsOf([] {
-      PanelPowered(false);
-      PanelPowered(true);
+      isPanelPowered(false);
+      isPanelPowered(true);
     });
   }
   ASSERT_GT(power, 0);
@@ -131,7 +132,7 @@ TEST_F(RigReads, GearPanelsShareOneReadOfTheLegsPerPass) {
   long power = 0;
   {
     SourcePass pass;
-    power = ReadsOf([] { PanelPowered(false); });
+    power = ReadsOf([] { isPanelPowered(false); });
   }
   EXPECT_EQ(ReadsOf([] { RefreshAllControllers(); }), 1 + power);
   const uint8_t down = Unit<OVGTWController>(OVDEV_MODEL_GTW, 0)->ledBits();

@@ -16,20 +16,14 @@
 #include "sdk/xplm.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
+#include "plugin_fixture.h"
 
 using namespace xpov;
 
 namespace {
 
-class UnitConfig : public ::testing::Test {
+class UnitConfig : public xpov::testing::PluginTest {
  protected:
-  void SetUp() override {
-    xpsim::Reset();
-    Shell() = ShellState{};
-    SetDebugLevel(0);
-    SetLogSink(XPLMDebugString);
-    SetStatusSink(SetStatusText);
-  }
   static void Write(const std::string& text) {
     std::ofstream(SettingsFilePath("XPOV.ini"), std::ios::binary) << text;
   }

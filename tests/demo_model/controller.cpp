@@ -45,7 +45,7 @@ void OVB4Controller::Update() {
 
 void OVB4Controller::Refresh() {
   int mask = 0;
-  if (PanelPowered(false))
+  if (isPanelPowered(false))
     for (int b = 0; b < kButtons; ++b)
       if (bindings_[b].state() == 1) mask |= 1 << b;
   if (mask == ledBits_) return;

@@ -22,8 +22,8 @@ void DecodeB4(const uint8_t* in, void* record);
 }  // namespace xpov::device
 
 // code, token, name, product, slots, hot-plug slots, writer, paced, input bytes, record,
-// decoder, no initial feature; LEDs in report 2, no brightness, no displays.
+// decoder, no initial feature; LEDs in report 2, no brightness, no displays; the buttons.
 #define XPOV_EXTRA_DEVICE_ROWS                                                              \
   {OVDEV_MODEL_B4, "OVB4", "OV-B4", OVDEV_PRODUCT_B4, OVDEV_SLOTS_B4, OVDEV_SLOTS_B4,      \
    WriterKind::kShared, false, 2, sizeof(OVDev_B4Input), DecodeB4, 0, 0, nullptr, {2, 0}, \
-   {0, 0}, {}},
+   {0, 0}, {}, {{"buttons", 0, 1, FieldKind::kBits}}},

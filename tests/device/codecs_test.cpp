@@ -14,7 +14,7 @@
 namespace xpov::device {
 namespace {
 
-using test::Bytes;
+using testing::Bytes;
 
 // Runs a decoder the way the reader does: over a buffer of the model's input length
 // whose bytes past the report are zero.
@@ -63,6 +63,39 @@ TEST(InputDecoding, EveryModelsRecord) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Decode(kModels[c.row].decode, c.row, c.report), c.record);
   }
+}
+
+// What xpov-probe prints of each model's record, from the report the case decodes.
+TEST(InputDecoding, EveryModelsRecordInWords) {
+  const struct {
+    int row;
+    Bytes report;
+    const char* words;
+  } cases[] = {
+      {kRowR1, {1, 0x05, 0xFB}, "counts +5 -5"},
+      {kRowR8, {1, 0x7F, 0x80, 0xA5}, "counts +127 -128 buttons a5"},
+      {kRowB8, {1, 0x81}, "buttons 81"},
+      {kRowS8, {1, 0x3C}, "switches 3c"},
+      {kRowKB12, {1, 0x02, 0xFF, 0x00, 0x81, 0x55}, "knobs +2 -1 +0 -127 buttons 55"},
+      {kRowGTW, {1, 0xFE, 0x07}, "wheel -2 switches 07"},
+      {kRowRDU, {1, 0x03, 0xFD, 0x10}, "outer +3 inner -3 buttons 10"},
+      {kRowAPC, {1, 1, 2, 3, 0xFF, 0x80, 0xAA, 0x55}, "knobs +1 +2 +3 -1 -128 buttons aa 55"},
+      {kRowTL6, {1, 0, 64, 128, 192, 255, 7, 0x0F}, "levers   0  64 128 192 255   7 switches 1e"},
+      {kRowTRX, {1, 0x9C, 0x42}, "value -100 bits 42"},
+      {kRowU100, {1, 0x7F, 0x08, 0x00, 0x01, 0x02, 0x03, 0x04},
+       "nibbles 7 -1 0 -8 0 0 value 01020304"},
+  };
+  for (const auto& c : cases) {
+    const Bytes record = Decode(kModels[c.row].decode, c.row, c.report);
+    char text[160];
+    DescribeInput(kModels[c.row], record.data(), text, sizeof text);
+    EXPECT_STREQ(text, c.words) << kModels[c.row].name;
+  }
+  // Cut to fit, still terminated.
+  const Bytes record = Decode(kModels[kRowAPC].decode, kRowAPC, {1, 1, 2, 3, 4, 5, 6, 7});
+  char small[12];
+  DescribeInput(kModels[kRowAPC], record.data(), small, sizeof small);
+  EXPECT_STREQ(small, "knobs +1 +2");
 }
 
 TEST(InputDecoding, InitialFeatureReports) {
@@ -204,7 +237,7 @@ TEST(ReportsSent, EverySetOperation) {
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.what);
-    test::FakeBackend fake;
+    testing::FakeBackend fake;
     hid::SetBackendForTesting(&fake);
     auto unit = fake.add("/dev/hidraw0", c.product);
     OVDev_Open(nullptr);

@@ -10,7 +10,7 @@
 #include "events.h"
 #include "fake_backend.h"
 
-namespace xpov::test {
+namespace xpov::testing {
 
 class DeviceLayerTest : public ::testing::Test {
  protected:
@@ -35,4 +35,4 @@ class DeviceLayerTest : public ::testing::Test {
   int nextNode_ = 0;
 };
 
-}  // namespace xpov::test
+}  // namespace xpov::testing

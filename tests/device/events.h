@@ -9,7 +9,7 @@
 
 #include "device/models.h"
 
-namespace xpov::test {
+namespace xpov::testing {
 
 struct InputEvent {
   int32_t model;
@@ -61,4 +61,4 @@ class EventLog {
   std::vector<InputEvent> events_;
 };
 
-}  // namespace xpov::test
+}  // namespace xpov::testing

@@ -7,7 +7,7 @@
 
 #include "device_fixture.h"
 
-namespace xpov::test {
+namespace xpov::testing {
 namespace {
 
 using Failures = DeviceLayerTest;
@@ -123,4 +123,4 @@ TEST_F(Failures, NewUnitsAreToldOnceAndSlotsOutliveAnUnplug) {
 }
 
 }  // namespace
-}  // namespace xpov::test
+}  // namespace xpov::testing

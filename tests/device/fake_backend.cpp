@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace xpov::test {
+namespace xpov::testing {
 
 void FakeUnit::push(Bytes report) {
   std::lock_guard<std::mutex> lock(mu);
@@ -353,4 +353,4 @@ int ThreadCountSettled(int expected) {
   return count;
 }
 
-}  // namespace xpov::test
+}  // namespace xpov::testing

@@ -16,7 +16,7 @@
 
 #include "device/hid/hid.h"
 
-namespace xpov::test {
+namespace xpov::testing {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -119,4 +119,4 @@ int ThreadCount();
 // its join), or after 5 s whatever it is then.
 int ThreadCountSettled(int expected);
 
-}  // namespace xpov::test
+}  // namespace xpov::testing

@@ -7,7 +7,7 @@
 
 #include "device_fixture.h"
 
-namespace xpov::test {
+namespace xpov::testing {
 namespace {
 
 using Hotplug = DeviceLayerTest;
@@ -213,4 +213,4 @@ TEST_F(Hotplug, NoticesRaceWithOperationsAndCloseAll) {
 }
 
 }  // namespace
-}  // namespace xpov::test
+}  // namespace xpov::testing

@@ -13,7 +13,7 @@
 #include "device/unit_driver.h"
 #include "device_fixture.h"
 
-namespace xpov::test {
+namespace xpov::testing {
 namespace {
 
 using device::kModelCount;
@@ -178,4 +178,4 @@ TEST_F(Brightness, SetAllReachesEveryUnitOfTheModelsWithABrightnessReport) {
 }
 
 }  // namespace
-}  // namespace xpov::test
+}  // namespace xpov::testing

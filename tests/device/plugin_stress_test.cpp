@@ -25,6 +25,8 @@ class PluginStress : public ::testing::Test {
   void TearDown() override {
     xpsim::UnloadPlugin();
     xpsim::ResetBus();
+    // The loaded plugin's guards say so in the log when they caught an exception.
+    EXPECT_EQ(xpsim::LogText().find("that step was skipped"), std::string::npos) << xpsim::LogText();
   }
   void startPlugin(const std::string& settings) {
     std::ofstream(xpsim::SettingsPath()) << settings;
@@ -45,8 +47,8 @@ TEST_F(PluginStress, LeverFloodEndsWhereTheLeverStopped) {
   startPlugin("[OVTL6_1]\nFunctionA=FLAPS\n");
   for (int rate : {60, 125, 1000}) {
     SCOPED_TRACE(std::to_string(rate) + " reports/s");
-    const test::LeverFlood flood =
-        test::FloodLever(rate, [&](int position) { xpsim::SetLever(tl6, 'A', position); }, 10s);
+    const testing::LeverFlood flood =
+        testing::FloodLever(rate, [&](int position) { xpsim::SetLever(tl6, 'A', position); }, 10s);
     EXPECT_GE(flood.lagMs, 0) << "the final position never reached the simulator";
     // The pass under way when the lever stopped and the one after it; a frame may apply
     // an event queued just before the stop.
@@ -111,7 +113,7 @@ TEST_P(StalledModules, DisableAndStopReturnWithinTheBudget) {
   ASSERT_TRUE(xpsim::EnablePlugin());
   xpsim::SetValue(kLandingLights, 1);
   for (const std::string& u : units)
-    EXPECT_TRUE(test::RunFramesUntil([&] { return xpsim::Leds(u) == uint8_t{1}; }, 10s))
+    EXPECT_TRUE(testing::RunFramesUntil([&] { return xpsim::Leds(u) == uint8_t{1}; }, 10s))
         << xpsim::DescribeUnit(u);
 
   stallWithWritesPending();

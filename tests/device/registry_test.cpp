@@ -8,7 +8,7 @@
 #include "device/models.h"
 #include "device_fixture.h"
 
-namespace xpov::test {
+namespace xpov::testing {
 namespace {
 
 struct CodeCase {
@@ -342,4 +342,4 @@ TEST_F(Registry, CloseAllLeavesNoThreadHandleOrMonitor) {
 }
 
 }  // namespace
-}  // namespace xpov::test
+}  // namespace xpov::testing

@@ -13,9 +13,9 @@
 namespace xpov::device {
 namespace {
 
-using test::Bytes;
-using test::FakeBackend;
-using test::FakeUnit;
+using testing::Bytes;
+using testing::FakeBackend;
+using testing::FakeUnit;
 using Clock = std::chrono::steady_clock;
 
 struct TimedEvents {
@@ -32,13 +32,13 @@ void Sink(int32_t model, int32_t unit, const void* record) {
     std::lock_guard<std::mutex> lock(Times().mu);
     Times().at.push_back(Clock::now());
   }
-  test::EventLog::instance().add(model, unit, record);
+  testing::EventLog::instance().add(model, unit, record);
 }
 
 class Transport : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::EventLog::instance().clear();
+    testing::EventLog::instance().clear();
     std::lock_guard<std::mutex> lock(Times().mu);
     Times().at.clear();
   }
@@ -127,7 +127,7 @@ TEST_F(Transport, BoundedStopLeavesABlockedWriterToFinishOnItsOwn) {
   for (int row : {kRowB8, kRowR8}) {  // shared and own-handle writers
     SCOPED_TRACE(kModels[row].name);
     auto unit = add(row);
-    const int before = test::ThreadCount();
+    const int before = testing::ThreadCount();
     UnitDriver* d = make(row, unit).release();
     unit->setStall(true);
     for (uint8_t i = 1; i <= 4; ++i) {
@@ -141,10 +141,10 @@ TEST_F(Transport, BoundedStopLeavesABlockedWriterToFinishOnItsOwn) {
     int dropped = 0;
     ASSERT_FALSE(d->finishStop(deadline, dropped));
     EXPECT_EQ(dropped, 3);
-    EXPECT_EQ(test::ThreadCountSettled(before + 1), before + 1) << "only the writer is left";
+    EXPECT_EQ(testing::ThreadCountSettled(before + 1), before + 1) << "only the writer is left";
     unit->setStall(false);
     EXPECT_TRUE(unit->waitUntil([](FakeUnit& u) { return u.openHandles == 0; }));
-    EXPECT_EQ(test::ThreadCountSettled(before), before);
+    EXPECT_EQ(testing::ThreadCountSettled(before), before);
     EXPECT_EQ(unit->sentReports(), (std::vector<Bytes>{{2, 1}}));
   }
 }
@@ -249,15 +249,15 @@ TEST_F(Transport, SharedHandleWriterTriesEachReportOnce) {
 
 TEST_F(Transport, LeverReaderIsPacedAndHasNoWriter) {
   auto unit = add(kRowTL6);
-  const int before = test::ThreadCount();
+  const int before = testing::ThreadCount();
   auto d = make(kRowTL6, unit);
-  EXPECT_EQ(test::ThreadCountSettled(before + 1), before + 1);
+  EXPECT_EQ(testing::ThreadCountSettled(before + 1), before + 1);
   for (uint8_t i = 0; i < 3; ++i) {
     unit->push({1, i, 0, 0, 0, 0, 0, 0});
-    ASSERT_TRUE(test::EventLog::instance().waitFor(i + 1u));
+    ASSERT_TRUE(testing::EventLog::instance().waitFor(i + 1u));
   }
   d->stop();
-  EXPECT_EQ(test::ThreadCountSettled(before), before);
+  EXPECT_EQ(testing::ThreadCountSettled(before), before);
   std::lock_guard<std::mutex> lock(Times().mu);
   ASSERT_EQ(Times().at.size(), 3u);
   for (int i = 1; i < 3; ++i)
@@ -271,13 +271,13 @@ TEST_F(Transport, LeverReaderTakesItsBacklogAndHandsOnTheNewest) {
   for (int i = 0; i < 40; ++i) unit->push({1, static_cast<uint8_t>(i), 0, 0, 0, 0, 0, 0});
   auto d = make(kRowTL6, unit);  // the whole backlog waits before the first read
   auto lastIs = [](uint8_t lever) {
-    return test::WaitFor([&] {
-      const auto events = test::EventLog::instance().events();
+    return testing::WaitFor([&] {
+      const auto events = testing::EventLog::instance().events();
       return !events.empty() && events.back().record[0] == lever;
     });
   };
   ASSERT_TRUE(lastIs(39));
-  EXPECT_EQ(test::EventLog::instance().events().size(), 1u) << "one pass, one event";
+  EXPECT_EQ(testing::EventLog::instance().events().size(), 1u) << "one pass, one event";
   // A burst while the reader pauses or waits: its last report is what the levers show.
   for (int i = 100; i < 140; ++i) unit->push({1, static_cast<uint8_t>(i), 0, 0, 0, 0, 0, 0});
   EXPECT_TRUE(lastIs(139));
@@ -286,19 +286,19 @@ TEST_F(Transport, LeverReaderTakesItsBacklogAndHandsOnTheNewest) {
 
 TEST_F(Transport, StartTwiceLeavesOneReaderOneWriterOneHandle) {
   auto unit = add(kRowB8);
-  const int before = test::ThreadCount();
+  const int before = testing::ThreadCount();
   auto d = make(kRowB8, unit);
   d->start();
   d->start();
-  EXPECT_EQ(test::ThreadCountSettled(before + 2), before + 2);
+  EXPECT_EQ(testing::ThreadCountSettled(before + 2), before + 2);
   EXPECT_EQ(unit->handles(), 1);
   unit->push({1, 0x11});
-  ASSERT_TRUE(test::EventLog::instance().waitFor(1));
+  ASSERT_TRUE(testing::EventLog::instance().waitFor(1));
   d->queue(ByteReport(2, 9));
   ASSERT_TRUE(unit->waitUntil([](FakeUnit& u) { return u.sent.size() == 1; }));
   d->stop();
-  EXPECT_EQ(test::EventLog::instance().events().size(), 1u);
-  EXPECT_EQ(test::ThreadCountSettled(before), before);
+  EXPECT_EQ(testing::EventLog::instance().events().size(), 1u);
+  EXPECT_EQ(testing::ThreadCountSettled(before), before);
   EXPECT_EQ(unit->handles(), 0);
 }
 
@@ -350,9 +350,9 @@ TEST_F(Transport, ShortAndLongReportsNeverReadStaleOrOutOfBounds) {
   unit->push({1, 1, 2, 3, 4, 5, 6, 7});
   unit->push({1, 9});
   unit->push({1, 1, 1, 1, 1, 1, 1, 1, 0xEE, 0xEE, 0xEE, 0xEE});
-  ASSERT_TRUE(test::EventLog::instance().waitFor(3));
+  ASSERT_TRUE(testing::EventLog::instance().waitFor(3));
   d->stop();
-  auto events = test::EventLog::instance().events();
+  auto events = testing::EventLog::instance().events();
   EXPECT_EQ(events[0].record, (Bytes{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 7}));
   EXPECT_EQ(events[1].record, (Bytes{9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(events[2].record, (Bytes{1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1}));
@@ -363,9 +363,9 @@ TEST_F(Transport, EveryReportRaisesAnEventEvenWhenRepeated) {
   auto d = make(kRowS8, unit);
   unit->push({1, 0x0F});
   unit->push({1, 0x0F});
-  ASSERT_TRUE(test::EventLog::instance().waitFor(2));
+  ASSERT_TRUE(testing::EventLog::instance().waitFor(2));
   d->stop();
-  auto events = test::EventLog::instance().events();
+  auto events = testing::EventLog::instance().events();
   ASSERT_EQ(events.size(), 2u);
   for (const auto& e : events) {
     EXPECT_EQ(e.model, OVDEV_MODEL_S8);

@@ -8,7 +8,7 @@
 #include "device/ovdev.h"
 #include "events.h"
 
-namespace xpov::test {
+namespace xpov::testing {
 namespace {
 
 class VirtualBus : public ::testing::Test {
@@ -66,9 +66,9 @@ TEST_F(VirtualBus, ReportsInputAndHotplugCrossTheBus) {
 }
 
 }  // namespace
-}  // namespace xpov::test
+}  // namespace xpov::testing
 
-namespace xpov::test {
+namespace xpov::testing {
 namespace {
 
 // One unit of every model on the bus: everything the operations write arrives decoded at
@@ -196,4 +196,4 @@ TEST_F(VirtualBus, EveryModelWritesAndReadsThroughTheBus) {
 }
 
 }  // namespace
-}  // namespace xpov::test
+}  // namespace xpov::testing

@@ -26,9 +26,9 @@ using namespace std::chrono_literals;
 using hid::Backend;
 using hid::Device;
 using hid::DeviceInfo;
-using rig::Bytes;
-using rig::Module;
-using rig::ModelLayout;
+using testing::Bytes;
+using testing::Module;
+using testing::ModelLayout;
 
 constexpr uint16_t kVendor = static_cast<uint16_t>(XPOV_VENDOR_ID);
 
@@ -48,7 +48,7 @@ struct Notices {
   }
   // The first notice of that kind for that identity, waiting for it.
   bool wait(bool arrived, const std::string& identity, DeviceInfo& out,
-            std::chrono::milliseconds timeout = rig::kPatience) {
+            std::chrono::milliseconds timeout = testing::kPatience) {
     std::unique_lock<std::mutex> lock(mutex);
     auto match = [&] {
       for (auto& [a, d] : seen)
@@ -119,14 +119,14 @@ class KernelBackend : public ::testing::Test {
   }
 
   Module& plug(const ModelLayout& model, int port) {
-    modules_.push_back(Module::Plug(model, kVendor, rig::PortName(port)));
+    modules_.push_back(Module::Plug(model, kVendor, testing::PortName(port)));
     EXPECT_NE(modules_.back(), nullptr);
     EXPECT_FALSE(modules_.back()->node().empty()) << model.name << " got no hidraw node";
     return *modules_.back();
   }
   void plugAll() {
     int port = 1;
-    for (const ModelLayout& m : rig::Models()) plug(m, port++);
+    for (const ModelLayout& m : testing::Models()) plug(m, port++);
   }
   static const DeviceInfo* byIdentity(const std::vector<DeviceInfo>& list,
                                       const std::string& identity) {
@@ -219,7 +219,7 @@ TEST_F(KernelBackend, FeatureReportsArriveExactlyAndReadBack) {
 }
 
 TEST_F(KernelBackend, FailingFeatureRequestsFailCleanly) {
-  Module& m = plug(*rig::FindModel("OV-B8"), 1);
+  Module& m = plug(*testing::FindModel("OV-B8"), 1);
   std::unique_ptr<Device> d = backend_->open(m.node());
   ASSERT_NE(d, nullptr);
   const uint8_t leds[2] = {0x02, 0x55};
@@ -235,7 +235,7 @@ TEST_F(KernelBackend, FailingFeatureRequestsFailCleanly) {
 }
 
 TEST_F(KernelBackend, CancelWakesABlockedRead) {
-  Module& m = plug(*rig::FindModel("OV-S8"), 1);
+  Module& m = plug(*testing::FindModel("OV-S8"), 1);
   std::unique_ptr<Device> d = backend_->open(m.node());
   ASSERT_NE(d, nullptr);
   std::atomic<int> result{0};
@@ -245,7 +245,7 @@ TEST_F(KernelBackend, CancelWakesABlockedRead) {
     uint8_t buf[8];
     result = d->read(buf, sizeof buf, hid::kReadBlock);
   });
-  EXPECT_TRUE(rig::WaitFor([&] { return result.load() != 0 || (tid && Sleeping(tid)); }));
+  EXPECT_TRUE(testing::WaitFor([&] { return result.load() != 0 || (tid && Sleeping(tid)); }));
   EXPECT_EQ(result.load(), 0) << "the read returned with nothing to read";
   d->cancel();
   reader.join();
@@ -260,7 +260,7 @@ double ThreadCpuSeconds() {
 }
 
 TEST_F(KernelBackend, UnplugEndsTheReadWithoutSpinning) {
-  Module& m = plug(*rig::FindModel("OV-GTW"), 1);
+  Module& m = plug(*testing::FindModel("OV-GTW"), 1);
   const std::string node = m.node();
   std::unique_ptr<Device> d = backend_->open(node);
   ASSERT_NE(d, nullptr);
@@ -281,10 +281,10 @@ TEST_F(KernelBackend, UnplugEndsTheReadWithoutSpinning) {
     cpu = ThreadCpuSeconds() - start;
   });
   // Unplugged while the read is blocked in the kernel.
-  EXPECT_TRUE(rig::WaitFor([&] { return first.load() != 0 || (tid && Sleeping(tid)); }));
+  EXPECT_TRUE(testing::WaitFor([&] { return first.load() != 0 || (tid && Sleeping(tid)); }));
   EXPECT_EQ(first.load(), 0) << "the read returned before the unplug";
   m.unplug();
-  EXPECT_TRUE(rig::WaitFor([&] { return first.load() != 0; })) << "the unplug did not end the read";
+  EXPECT_TRUE(testing::WaitFor([&] { return first.load() != 0; })) << "the unplug did not end the read";
   EXPECT_EQ(first.load(), hid::kReadGone);
   // Not a wait for something to happen: the time a reader that failed at once would spin.
   std::this_thread::sleep_for(300ms);
@@ -299,7 +299,7 @@ TEST_F(KernelBackend, UnplugEndsTheReadWithoutSpinning) {
 
 // Without udevd the notices come from the kernel's own uevents.
 TEST_F(KernelBackend, HotPlugNoticesCarryTheAnnouncedIdentity) {
-  const ModelLayout& b8 = *rig::FindModel("OV-B8");
+  const ModelLayout& b8 = *testing::FindModel("OV-B8");
   plug(b8, 1);
   backend_->enumerate();
   ASSERT_TRUE(backend_->startMonitor(notices_.sink()));
@@ -307,13 +307,13 @@ TEST_F(KernelBackend, HotPlugNoticesCarryTheAnnouncedIdentity) {
   std::string oldNode = modules_[0]->node();
   modules_[0]->unplug();
   DeviceInfo gone;
-  ASSERT_TRUE(notices_.wait(false, rig::PortName(1), gone)) << "no removal notice";
+  ASSERT_TRUE(notices_.wait(false, testing::PortName(1), gone)) << "no removal notice";
   EXPECT_EQ(gone.path, oldNode);
 
   // Back into the same port: the same identity.
   Module& again = plug(b8, 1);
   DeviceInfo back;
-  ASSERT_TRUE(notices_.wait(true, rig::PortName(1), back)) << "no arrival notice";
+  ASSERT_TRUE(notices_.wait(true, testing::PortName(1), back)) << "no arrival notice";
   EXPECT_EQ(back.path, again.node());
   EXPECT_EQ(back.vendorId, kVendor);
   EXPECT_EQ(back.productId, b8.productId);
@@ -322,13 +322,13 @@ TEST_F(KernelBackend, HotPlugNoticesCarryTheAnnouncedIdentity) {
   // Into another port: another identity.
   Module& other = plug(b8, 7);
   DeviceInfo moved;
-  ASSERT_TRUE(notices_.wait(true, rig::PortName(7), moved));
+  ASSERT_TRUE(notices_.wait(true, testing::PortName(7), moved));
   EXPECT_EQ(moved.path, other.node());
 
   // A module that arrived while monitored is known at its removal too.
   other.unplug();
   DeviceInfo movedGone;
-  ASSERT_TRUE(notices_.wait(false, rig::PortName(7), movedGone));
+  ASSERT_TRUE(notices_.wait(false, testing::PortName(7), movedGone));
   EXPECT_EQ(movedGone.path, moved.path);
 
   backend_->stopMonitor();
@@ -341,7 +341,7 @@ TEST_F(KernelBackend, HotPlugNoticesCarryTheAnnouncedIdentity) {
   observer->enumerate();
   modules_[1]->unplug();
   DeviceInfo seen;
-  EXPECT_TRUE(observed.wait(false, rig::PortName(1), seen)) << "the observer saw no removal";
+  EXPECT_TRUE(observed.wait(false, testing::PortName(1), seen)) << "the observer saw no removal";
   observer->stopMonitor();
   EXPECT_TRUE(notices_.empty()) << "notices after stopMonitor:\n" << notices_.list();
 }
@@ -367,60 +367,60 @@ TEST_F(KernelBackend, LateNoticesDoNotHitTheDeviceNowOnTheNode) {
     }
   } stop{*backend_, gate};
 
-  Module& a = plug(*rig::FindModel("OV-B8"), 1);
+  Module& a = plug(*testing::FindModel("OV-B8"), 1);
   const std::string nodeA = a.node();
   // The handler is held inside A's arrival, as the layer's is while it enumerates. (Had A
   // left before the monitor read its arrival, A would rightly never be told at all, and B
   // would be told by its own event.)
   DeviceInfo info;
-  ASSERT_TRUE(entered.wait(true, rig::PortName(1), info)) << "A was never announced";
+  ASSERT_TRUE(entered.wait(true, testing::PortName(1), info)) << "A was never announced";
   a.unplug();
-  Module& b = plug(*rig::FindModel("OV-S8"), 2);
+  Module& b = plug(*testing::FindModel("OV-S8"), 2);
   ASSERT_EQ(b.node(), nodeA) << "the kernel gives the lowest free node number";
   std::vector<DeviceInfo> list = backend_->enumerate();
-  ASSERT_NE(byIdentity(list, rig::PortName(2)), nullptr);
+  ASSERT_NE(byIdentity(list, testing::PortName(2)), nullptr);
   // A's removal and B's arrival are still queued behind the held notice.
   gate.open();
 
   // The monitor tells events in the order they came: once a later module's arrival is
   // told, the late events about A's node have all been dealt with.
-  plug(*rig::FindModel("OV-B8"), 3);
-  ASSERT_TRUE(notices.wait(true, rig::PortName(3), info)) << notices.list();
+  plug(*testing::FindModel("OV-B8"), 3);
+  ASSERT_TRUE(notices.wait(true, testing::PortName(3), info)) << notices.list();
   DeviceInfo gone;
-  EXPECT_TRUE(notices.wait(false, rig::PortName(1), gone, 0ms))
+  EXPECT_TRUE(notices.wait(false, testing::PortName(1), gone, 0ms))
       << "A's removal is still told:\n" << notices.list();
   EXPECT_EQ(gone.path, nodeA);
-  EXPECT_EQ(notices.count(false, rig::PortName(2)), 0)
+  EXPECT_EQ(notices.count(false, testing::PortName(2)), 0)
       << "a late removal was taken for the device now on " << nodeA << ":\n" << notices.list();
   // B's arrival was already listed by the enumeration: its own late event tells nothing.
-  EXPECT_EQ(notices.count(true, rig::PortName(2)), 0)
+  EXPECT_EQ(notices.count(true, testing::PortName(2)), 0)
       << "B's arrival told again:\n" << notices.list();
-  EXPECT_EQ(notices.count(true, rig::PortName(1)), 1) << notices.list();
-  EXPECT_EQ(notices.count(false, rig::PortName(1)), 1) << notices.list();
+  EXPECT_EQ(notices.count(true, testing::PortName(1)), 1) << notices.list();
+  EXPECT_EQ(notices.count(false, testing::PortName(1)), 1) << notices.list();
 
   b.unplug();
-  ASSERT_TRUE(notices.wait(false, rig::PortName(2), gone)) << "B's own removal is told";
+  ASSERT_TRUE(notices.wait(false, testing::PortName(2), gone)) << "B's own removal is told";
   EXPECT_EQ(gone.path, nodeA);
 }
 
 TEST_F(KernelBackend, ManyModulesAtOnceAreAllAnnounced) {
   ASSERT_TRUE(backend_->startMonitor(notices_.sink()));
-  for (int port = 1; port <= 20; ++port) plug(*rig::FindModel("OV-KB12"), port);
+  for (int port = 1; port <= 20; ++port) plug(*testing::FindModel("OV-KB12"), port);
   for (int port = 1; port <= 20; ++port) {
     DeviceInfo d;
-    ASSERT_TRUE(notices_.wait(true, rig::PortName(port), d)) << port;
+    ASSERT_TRUE(notices_.wait(true, testing::PortName(port), d)) << port;
   }
   modules_.clear();
   for (int port = 1; port <= 20; ++port) {
     DeviceInfo d;
-    ASSERT_TRUE(notices_.wait(false, rig::PortName(port), d)) << port;
+    ASSERT_TRUE(notices_.wait(false, testing::PortName(port), d)) << port;
   }
   backend_->stopMonitor();
 }
 
 // A module the user may not open gets the message that names the udev rule.
 TEST_F(KernelBackend, PermissionDeniedNamesTheRule) {
-  Module& m = plug(*rig::FindModel("OV-B8"), 1);
+  Module& m = plug(*testing::FindModel("OV-B8"), 1);
   std::string node = m.node();
   int pipefd[2];
   ASSERT_EQ(::pipe(pipefd), 0);

@@ -15,10 +15,10 @@
 namespace xpov {
 namespace {
 
-using rig::Bytes;
-using rig::Module;
-using rig::ModelLayout;
-using rig::WaitFor;
+using testing::Bytes;
+using testing::Module;
+using testing::ModelLayout;
+using testing::WaitFor;
 
 constexpr uint16_t kVendor = static_cast<uint16_t>(XPOV_VENDOR_ID);
 
@@ -75,9 +75,9 @@ class KernelOvdev : public ::testing::Test {
   }
 
   Module& plug(const char* model, int port) {
-    const ModelLayout* layout = rig::FindModel(model);
+    const ModelLayout* layout = testing::FindModel(model);
     EXPECT_NE(layout, nullptr) << model;
-    modules_.push_back(Module::Plug(*layout, kVendor, rig::PortName(port)));
+    modules_.push_back(Module::Plug(*layout, kVendor, testing::PortName(port)));
     EXPECT_NE(modules_.back(), nullptr);
     EXPECT_FALSE(modules_.back()->node().empty()) << model << " got no hidraw node";
     return *modules_.back();
@@ -90,7 +90,7 @@ class KernelOvdev : public ::testing::Test {
   }
   void plugOneOfEach() {
     int port = 1;
-    for (const ModelLayout& m : rig::Models()) plug(m.name, port++);
+    for (const ModelLayout& m : testing::Models()) plug(m.name, port++);
   }
   void openLayer() {
     OVDev_Open(nullptr);

@@ -21,8 +21,8 @@ namespace xpov {
 namespace {
 
 using namespace std::chrono_literals;
-using rig::Bytes;
-using rig::Module;
+using testing::Bytes;
+using testing::Module;
 
 constexpr uint16_t kVendor = static_cast<uint16_t>(XPOV_VENDOR_ID);
 constexpr const char* kLandingLights = "sim/cockpit/electrical/landing_lights_on";
@@ -40,7 +40,7 @@ class KernelPlugin : public ::testing::Test {
     if (::access(PluginPath().c_str(), R_OK) != 0) GTEST_SKIP() << "no " << PluginPath();
   }
   Module& plug(const char* model, int port) {
-    modules_.push_back(Module::Plug(*rig::FindModel(model), kVendor, rig::PortName(port)));
+    modules_.push_back(Module::Plug(*testing::FindModel(model), kVendor, testing::PortName(port)));
     EXPECT_NE(modules_.back(), nullptr);
     EXPECT_FALSE(modules_.back()->node().empty());
     return *modules_.back();
@@ -50,7 +50,7 @@ class KernelPlugin : public ::testing::Test {
 
 // Runs frames until done() holds, giving the units' threads real time between frames.
 bool RunUntil(const std::function<bool()>& done,
-              std::chrono::milliseconds timeout = rig::kPatience) {
+              std::chrono::milliseconds timeout = testing::kPatience) {
   auto until = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -158,10 +158,10 @@ TEST_F(KernelPlugin, LeverFloodEndsWhereTheLeverStopped) {
   xpsim::RunSeconds(1);
   for (int rate : {60, 125, 1000}) {
     SCOPED_TRACE(std::to_string(rate) + " reports/s");
-    const test::LeverFlood flood = test::FloodLever(
+    const testing::LeverFlood flood = testing::FloodLever(
         rate,
         [&](int position) { tl6.input({0x01, static_cast<uint8_t>(position), 0, 0, 0, 0, 0, 0}); },
-        rig::kPatience);
+        testing::kPatience);
     EXPECT_GE(flood.lagMs, 0) << "the final position never reached the simulator";
     EXPECT_LE(flood.writesAfter, 3) << "the simulator was still fed a backlog";
   }

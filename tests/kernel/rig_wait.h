@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-namespace xpov::rig {
+namespace xpov::testing {
 
 inline constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(30);
 
@@ -22,4 +22,4 @@ inline bool WaitFor(const std::function<bool()>& done,
   return true;
 }
 
-}  // namespace xpov::rig
+}  // namespace xpov::testing

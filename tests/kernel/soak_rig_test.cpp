@@ -26,8 +26,8 @@ namespace xpov {
 namespace {
 
 using namespace std::chrono_literals;
-using rig::Bytes;
-using rig::Module;
+using testing::Bytes;
+using testing::Module;
 
 constexpr uint16_t kVendor = static_cast<uint16_t>(XPOV_VENDOR_ID);
 constexpr int kCycles = 100;
@@ -79,7 +79,7 @@ int HidrawHandles() {
 
 // Runs frames until done() holds, giving the units' threads real time between frames.
 bool RunUntil(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + rig::kPatience;
+  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     xpsim::RunFrames(1);
@@ -134,7 +134,7 @@ class KernelSoak : public ::testing::Test {
   }
   void PlugAll() {
     for (int i = 0; i < kModelCount; ++i) {
-      modules_[i] = Module::Plug(*rig::FindModel(kModels[i]), kVendor, rig::PortName(i + 1));
+      modules_[i] = Module::Plug(*testing::FindModel(kModels[i]), kVendor, testing::PortName(i + 1));
       ASSERT_NE(modules_[i], nullptr) << kModels[i];
     }
     for (int i = 0; i < kModelCount; ++i) ASSERT_FALSE(modules_[i]->node().empty()) << kModels[i];
@@ -242,7 +242,7 @@ TEST_F(KernelSoak, EveryModelReplugged100TimesShowsTheCurrentStateAndLeavesNothi
     // Flat: a joined thread may still be listed for a moment.
     highestThreads = std::max(highestThreads, Threads());
     highestFds = std::max(highestFds, Fds());
-    EXPECT_TRUE(rig::WaitFor([&] { return Threads() <= threads && Fds() <= fds; }))
+    EXPECT_TRUE(testing::WaitFor([&] { return Threads() <= threads && Fds() <= fds; }))
         << Threads() << " threads (" << threads << " before the first cycle), " << Fds()
         << " file descriptors (" << fds << " before)";
     if (HasFailure()) break;

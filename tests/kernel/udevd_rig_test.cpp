@@ -28,7 +28,7 @@ namespace xpov {
 namespace {
 
 using hid::DeviceInfo;
-using rig::Module;
+using testing::Module;
 
 constexpr uint16_t kVendor = static_cast<uint16_t>(XPOV_VENDOR_ID);
 
@@ -88,9 +88,9 @@ class KernelUdevd : public ::testing::Test {
     // The tests measure when notices come, so the rule must be in force before they
     // start: a module plugged in now must get its mode (a udevd that had loaded its rules
     // just before the file was written may not have it yet).
-    if (auto probe = Module::Plug(*rig::FindModel("OV-S8"), kVendor, rig::PortName(63))) {
+    if (auto probe = Module::Plug(*testing::FindModel("OV-S8"), kVendor, testing::PortName(63))) {
       const std::string node = probe->node();
-      gRuleInForce = !node.empty() && rig::WaitFor([&] {
+      gRuleInForce = !node.empty() && testing::WaitFor([&] {
         if (OpenableByNobody(node)) return true;
         std::system("udevadm control --reload-rules 2>/dev/null");
         return false;
@@ -104,7 +104,7 @@ class KernelUdevd : public ::testing::Test {
     ASSERT_TRUE(gRuleInForce) << "udevd never gave a module the rig rule's mode";
   }
   Module& plug(const char* model, int port) {
-    modules_.push_back(Module::Plug(*rig::FindModel(model), kVendor, rig::PortName(port)));
+    modules_.push_back(Module::Plug(*testing::FindModel(model), kVendor, testing::PortName(port)));
     EXPECT_NE(modules_.back(), nullptr);
     EXPECT_FALSE(modules_.back()->node().empty());
     return *modules_.back();
@@ -130,21 +130,21 @@ TEST_F(KernelUdevd, ArrivalsComeAfterTheRulesApplied) {
     for (auto& [a, d] : seen) n += a == arrived;
     return n;
   };
-  rig::WaitFor([&] { return count(true) >= 5; });
+  testing::WaitFor([&] { return count(true) >= 5; });
   ASSERT_EQ(count(true), 5);
   EXPECT_EQ(openableAtNotice.load(), 5) << "a notice came before udevd had set the mode";
   {
     std::lock_guard<std::mutex> lock(mutex);
     for (int port = 1; port <= 5; ++port) {
       bool found = false;
-      for (auto& [a, d] : seen) found |= a && d.identity == rig::PortName(port);
+      for (auto& [a, d] : seen) found |= a && d.identity == testing::PortName(port);
       EXPECT_TRUE(found) << port;
     }
   }
   std::vector<std::string> nodes;
   for (auto& m : modules_) nodes.push_back(m->node());
   modules_.clear();
-  rig::WaitFor([&] { return count(false) >= 5; });
+  testing::WaitFor([&] { return count(false) >= 5; });
   ASSERT_EQ(count(false), 5);
   std::lock_guard<std::mutex> lock(mutex);
   for (auto& [a, d] : seen) {
@@ -190,24 +190,24 @@ TEST_F(KernelUdevd, OverflowedEventSocketKeepsNoticesComing) {
   plug("OV-B8", 1);
   {
     std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, rig::kPatience, [&] { return !arrived.empty(); }));
+    ASSERT_TRUE(changed.wait_for(lock, testing::kPatience, [&] { return !arrived.empty(); }));
   }
   for (int port = 2; port <= 9; ++port) plug("OV-B8", port);
   std::system("udevadm settle 2>/dev/null");
   release();
   auto seen = [&](int port) {
     std::lock_guard<std::mutex> lock(mutex);
-    return std::count(arrived.begin(), arrived.end(), rig::PortName(port)) == 1;
+    return std::count(arrived.begin(), arrived.end(), testing::PortName(port)) == 1;
   };
   auto allSeen = [&](int last) {
     for (int port = 1; port <= last; ++port)
       if (!seen(port)) return false;
     return true;
   };
-  rig::WaitFor([&] { return allSeen(9); });
+  testing::WaitFor([&] { return allSeen(9); });
   for (int port = 1; port <= 9; ++port) EXPECT_TRUE(seen(port)) << port;
   plug("OV-B8", 10);  // and the monitor still listens
-  rig::WaitFor([&] { return seen(10); });
+  testing::WaitFor([&] { return seen(10); });
   EXPECT_TRUE(seen(10));
 }
 
@@ -217,16 +217,16 @@ TEST_F(KernelUdevd, UnitComesBackToItsSlot) {
   OVDev_Open(nullptr);
   ASSERT_EQ(OVDev_B8_Count(), 2);
   modules_[0]->unplug();
-  ASSERT_TRUE(rig::WaitFor([] { return OVDev_B8_Count() == 1; })) << "removal not seen";
+  ASSERT_TRUE(testing::WaitFor([] { return OVDev_B8_Count() == 1; })) << "removal not seen";
   EXPECT_EQ(OVDev_B8_SetLeds(0, 1), OVDEV_NOT_PRESENT);
   Module& back = plug("OV-B8", 1);
-  ASSERT_TRUE(rig::WaitFor([] { return OVDev_B8_Count() == 2; })) << "arrival not seen";
+  ASSERT_TRUE(testing::WaitFor([] { return OVDev_B8_Count() == 2; })) << "arrival not seen";
   back.clearReceived();
   other.clearReceived();
   ASSERT_EQ(OVDev_B8_SetLeds(0, 0x81), OVDEV_OK);
-  EXPECT_TRUE(rig::WaitFor([&] {
-    std::vector<rig::Bytes> got = back.received();
-    return !got.empty() && got.back() == rig::Bytes{0x02, 0x81};
+  EXPECT_TRUE(testing::WaitFor([&] {
+    std::vector<testing::Bytes> got = back.received();
+    return !got.empty() && got.back() == testing::Bytes{0x02, 0x81};
   })) << "slot 0 does not write to the unit that came back";
   EXPECT_TRUE(other.received().empty());
   OVDev_CloseAll();

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace xpov::rig {
+namespace xpov::testing {
 
 const std::vector<ModelLayout>& Models() {
   static const std::vector<ModelLayout> models = {
@@ -289,4 +289,4 @@ int Module::opens() {
   return opens_;
 }
 
-}  // namespace xpov::rig
+}  // namespace xpov::testing

@@ -15,7 +15,7 @@
 
 #include "rig_wait.h"
 
-namespace xpov::rig {
+namespace xpov::testing {
 
 struct ModelLayout {
   int code;                 // model code
@@ -89,4 +89,4 @@ class Module {
   int opens_ = 0;
 };
 
-}  // namespace xpov::rig
+}  // namespace xpov::testing

@@ -23,6 +23,7 @@
 #include "settings/store.h"
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
+#include "plugin_state.h"
 
 // ---- Allocation failure on demand, main thread only ----------------------------------
 
@@ -71,10 +72,8 @@ class Guards : public ::testing::Test {
   void SetUp() override {
     xpsim::Reset();
     xpsim::ResetBus();
-    Shell() = ShellState{};  // a fresh load of the plugin
-    forgetPowerDatarefs();
+    xpov::testing::ResetPluginState();  // a fresh load of the plugin
     xpsim::SetValue(kBeacon, 0);
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
   }
   void TearDown() override {
     Disarm();
@@ -108,7 +107,7 @@ TEST_F(Guards, StartThatFailsAnywhereReturnsZeroAndCanStartAgain) {
   for (long n = 0;; ++n) {
     ASSERT_LT(n, 5000) << "XPluginStart never ran without reaching the failure";
     xpsim::Reset();
-    Shell() = ShellState{};
+    xpov::testing::ResetPluginState();
     FailAllocation(n);
     const bool started = Start();
     const bool reached = !Disarm();
@@ -123,7 +122,7 @@ TEST_F(Guards, StartThatFailsAnywhereReturnsZeroAndCanStartAgain) {
     EXPECT_NE(strstr(desc_, "could not start"), nullptr) << desc_;
     EXPECT_EQ(Shell().statusOverlay, nullptr);  // no overlay left
     xpsim::Reset();
-    Shell() = ShellState{};
+    xpov::testing::ResetPluginState();
     ASSERT_TRUE(Start());
     EXPECT_EQ(DataAccessorsOfOurs(), 13);
     EXPECT_EQ(xpsim::Windows().size(), 1u);

@@ -10,11 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
-#include "bindings/power.h"
-#include "controllers/collections.h"
 #include "device/ovdev.h"
 #include "entry_points.h"
-#include "plugin/shell.h"
+#include "plugin_fixture.h"
 #include "sdk/xplm.h"
 #include "settings/profiles.h"
 #include "settings/store.h"
@@ -45,14 +43,11 @@ std::string Section(const char* functionOne) {
   return std::string("[OVB8_1]\nFunction1=") + functionOne + "\n";
 }
 
-class Profiles : public ::testing::Test {
+class Profiles : public xpov::testing::PluginTest {
  protected:
   void SetUp() override {
-    xpsim::Reset();
+    PluginTest::SetUp();
     xpsim::ResetBus();
-    Shell() = ShellState{};
-    forgetPowerDatarefs();
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
     xpsim::SetUserAircraft(kAircraft);
   }
   void TearDown() override {
@@ -60,6 +55,7 @@ class Profiles : public ::testing::Test {
     if (started_) XPluginStop();
     OVDev_CloseAll();
     xpsim::ResetBus();
+    PluginTest::TearDown();
   }
   void StartAndLoad() {
     char name[256] = {}, sig[256] = {}, desc[256] = {};

@@ -156,22 +156,6 @@ TEST_F(ChoiceListTest, EveryListItemByItemInOrder) {
   EXPECT_EQ(kLever.size(), 27u);
 }
 
-TEST_F(ChoiceListTest, EncoderListByModelCode) {
-  struct Case {
-    int model;
-    ChoiceList list;
-  } cases[] = {
-      {OVDEV_MODEL_R1, ChoiceList::RadioEncoder}, {OVDEV_MODEL_R8, ChoiceList::RadioEncoder},
-      {OVDEV_MODEL_RDU, ChoiceList::DualRadioEncoder}, {OVDEV_MODEL_APC, ChoiceList::PanelEncoder},
-      {OVDEV_MODEL_KB12, ChoiceList::PanelEncoder}, {OVDEV_MODEL_B8, ChoiceList::None},
-      {OVDEV_MODEL_S8, ChoiceList::None}, {OVDEV_MODEL_GTW, ChoiceList::None}, {OVDEV_MODEL_TL6, ChoiceList::None},
-      {OVDEV_MODEL_TRX, ChoiceList::None}, {0, ChoiceList::None}, {99, ChoiceList::None},
-  };
-  for (const Case& c : cases) EXPECT_EQ(EncoderChoiceList(c.model), c.list) << c.model;
-  EXPECT_EQ(ChoiceListText(EncoderChoiceList(OVDEV_MODEL_B8)), "No Selection;");
-  EXPECT_EQ(ChoiceListText(ChoiceList::None).size(), 13u);
-}
-
 // Every offered name works: a catalogue function.
 TEST_F(ChoiceListTest, OfferedNamesAreFunctions) {
   const std::vector<std::string> kept = {"No Selection"};
@@ -228,35 +212,6 @@ TEST_F(ChoiceListTest, OnlyButtonListsCarryRadioValues) {
   Connect(1, 1, 1);
   EXPECT_EQ(Split(ChoiceListText(ChoiceList::Switch)), kSwitch);
   EXPECT_EQ(Split(ChoiceListText(ChoiceList::RadioEncoder)), kRadioEncoder);
-}
-
-TEST_F(ChoiceListTest, IntoACallersBufferLikeSnprintfWithWholeItems) {
-  const std::string whole = ChoiceListText(ChoiceList::Lever);
-  struct Case {
-    int size;
-    std::string held;
-  } cases[] = {
-      {4096, whole},
-      {static_cast<int>(whole.size()) + 1, whole},
-      {static_cast<int>(whole.size()), whole.substr(0, whole.rfind(';', whole.size() - 2) + 1)},
-      {14, "No Selection;"},
-      {13, ""},
-      {2, ""},
-      {1, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.size);
-    std::vector<char> buffer(static_cast<size_t>(c.size) + 1, 'x');
-    EXPECT_EQ(BuildChoiceList(ChoiceList::Lever, buffer.data(), c.size), static_cast<int>(whole.size()));
-    EXPECT_EQ(std::string(buffer.data()), c.held);
-    EXPECT_EQ(buffer[static_cast<size_t>(c.size)], 'x');  // nothing past the buffer
-  }
-  EXPECT_EQ(BuildChoiceList(ChoiceList::Lever, nullptr, 0), static_cast<int>(whole.size()));
-  Connect(0, 9, 0);
-  char page[4096];
-  EXPECT_EQ(BuildChoiceList(ChoiceList::Button, page, sizeof page), 4168);
-  EXPECT_TRUE(std::string(page).ends_with(";"));  // whole items
-  EXPECT_LT(std::string(page).size(), 4096u);
 }
 
 TEST_F(ChoiceListTest, StoredValueSelectsTheFirstItemItBegins) {

@@ -17,6 +17,8 @@
 #include "ui/popup_button.h"
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
+#include "guard_watch.h"
+#include "plugin_state.h"
 
 extern "C" {
 int XPluginStart(char* outName, char* outSig, char* outDesc);
@@ -33,12 +35,11 @@ constexpr const char* kLanding = "sim/cockpit/electrical/landing_lights_on";
 
 class Lifetime : public ::testing::Test {
  protected:
+  testing::GuardWatch guards_;
   void SetUp() override {
     xpsim::Reset();
     xpsim::ResetBus();
-    Shell() = ShellState{};  // a fresh load of the plugin
-    forgetPowerDatarefs();
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
+    testing::ResetPluginState();  // a fresh load of the plugin
   }
   void TearDown() override {
     CloseAssignWindow();
@@ -48,6 +49,7 @@ class Lifetime : public ::testing::Test {
     BuildControllers();
     EventQueue().discardAll();
     for (const std::string& warning : xpsim::Warnings()) ADD_FAILURE() << warning;
+    guards_.Check();
   }
   static void Start() {
     char name[256] = {}, sig[256] = {}, desc[256] = {};

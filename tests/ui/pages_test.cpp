@@ -444,6 +444,49 @@ TEST_F(Pages, PicksThatNameNoItemStoreNothing) {
   EXPECT_EQ(Settings(), before);
 }
 
+// The encoder rows of a page take its model's encoder list; models without knobs have
+// none, codes without a controller no page.
+TEST_F(Pages, EncoderRowsTakeTheirModelsEncoderList) {
+  const K kEncoderLists[] = {K::RadioEncoder, K::DualRadioEncoder, K::PanelEncoder};
+  const struct {
+    int model;
+    std::set<K> lists;  // the encoder lists its rows offer
+    bool page;
+  } cases[] = {
+      {OVDEV_MODEL_R1, {K::RadioEncoder}, true},      {OVDEV_MODEL_R8, {K::RadioEncoder}, true},
+      {OVDEV_MODEL_RDU, {K::DualRadioEncoder}, true}, {OVDEV_MODEL_APC, {K::PanelEncoder}, true},
+      {OVDEV_MODEL_KB12, {K::PanelEncoder}, true},    {OVDEV_MODEL_B8, {}, true},
+      {OVDEV_MODEL_S8, {}, true},                     {OVDEV_MODEL_GTW, {}, true},
+      {OVDEV_MODEL_TL6, {}, true},                    {OVDEV_MODEL_TRX, {}, false},
+      {0, {}, false},                                 {99, {}, false},
+  };
+  for (const auto& c : cases) {
+    const Page* page = FindPage(c.model);
+    ASSERT_EQ(page != nullptr, c.page) << c.model;
+    std::set<K> lists;
+    for (int i = 0; page != nullptr && i < page->rowCount; ++i) {
+      for (K encoder : kEncoderLists)
+        if (page->rows[i].list == encoder) lists.insert(encoder);
+    }
+    EXPECT_EQ(lists, c.lists) << c.model;
+  }
+  EXPECT_EQ(ChoiceListText(K::None), "No Selection;");
+}
+
+// A button list with nine OV-R1 units runs past 4095 characters; the page offers it whole,
+// then its own entry for a custom target.
+TEST_F(Pages, AButtonPageOffersItsWholeList) {
+  Units({{OVDEV_MODEL_B8, 1}, {OVDEV_MODEL_R1, 9}});
+  Open();
+  Pick(W().unitList, "OV-B8 Unit 1");
+  ASSERT_EQ(W().pageModel, OVDEV_MODEL_B8);
+  const std::string list = Text(Row(0).popup);
+  const std::string choices = ChoiceListText(K::Button);
+  EXPECT_EQ(choices.size(), 4168u);
+  EXPECT_EQ(list, choices + kCustomItem + ";");
+  EXPECT_TRUE(choices.ends_with(";OVR1_9_FUNC_XPDR;"));
+}
+
 // Lists and descriptors longer than 4095 characters are read whole.
 TEST_F(Pages, LongListsArePickedWhole) {
   Show(OVDEV_MODEL_B8);

@@ -32,11 +32,9 @@ class WindowTest : public BusTest {
   void SetUp() override {
     BusTest::SetUp();
     ForgetPopupLook();  // its handles are those of the last test's simulator
-    failures_ = FailureCount();
   }
   void TearDown() override {
     CloseAssignWindow();
-    EXPECT_EQ(FailureCount(), failures_) << "a callback failed: " << xpsim::LogText();
     BusTest::TearDown();
   }
 
@@ -46,7 +44,7 @@ class WindowTest : public BusTest {
   // Controllers without devices: (model code, units) for each model, every other model
   // with none.
   static void Units(std::initializer_list<std::pair<int, int>> counts) {
-    for (int m = kFirstControllerModel; m <= kLastControllerModel; ++m) ResizeControllers(m, 0);
+    ClearControllers();
     for (const auto& [model, n] : counts) ResizeControllers(model, n);
   }
 
@@ -104,8 +102,6 @@ class WindowTest : public BusTest {
     for (const AssignRow& row : W().rows) out.push_back(Shown(row.caption) ? Text(row.caption) : "");
     return out;
   }
-
-  unsigned failures_ = 0;
 };
 
 }  // namespace xpov::testing

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/codecs.h"
 #include "device/hid/hid.h"
 #include "device/models.h"
 #include "device/ovdev.h"
@@ -202,73 +203,10 @@ int32_t PrintInput(int32_t model, int32_t unit, const void* data) {
   const char* name = row >= 0 ? kModels[row].name : "?";
   unit &= 0xFFFF;
   char text[160];
-  switch (model) {
-    case OVDEV_MODEL_R1: {
-      auto* r = static_cast<const OVDev_R1Input*>(data);
-      std::snprintf(text, sizeof text, "counts %+d %+d", r->count1, r->count2);
-      break;
-    }
-    case OVDEV_MODEL_R8: {
-      auto* r = static_cast<const OVDev_R8Input*>(data);
-      std::snprintf(text, sizeof text, "counts %+d %+d buttons %02x", r->count1, r->count2,
-                    r->buttons);
-      break;
-    }
-    case OVDEV_MODEL_B8:
-      std::snprintf(text, sizeof text, "buttons %02x",
-                    static_cast<const OVDev_B8Input*>(data)->buttons);
-      break;
-    case OVDEV_MODEL_S8:
-      std::snprintf(text, sizeof text, "switches %02x",
-                    static_cast<const OVDev_S8Input*>(data)->switches);
-      break;
-    case OVDEV_MODEL_KB12: {
-      auto* r = static_cast<const OVDev_KB12Input*>(data);
-      std::snprintf(text, sizeof text, "knobs %+d %+d %+d %+d buttons %02x", r->knobs[0],
-                    r->knobs[1], r->knobs[2], r->knobs[3], r->buttons);
-      break;
-    }
-    case OVDEV_MODEL_GTW: {
-      auto* r = static_cast<const OVDev_GTWInput*>(data);
-      std::snprintf(text, sizeof text, "wheel %+d switches %02x", r->wheel, r->switches);
-      break;
-    }
-    case OVDEV_MODEL_RDU: {
-      auto* r = static_cast<const OVDev_RDUInput*>(data);
-      std::snprintf(text, sizeof text, "outer %+d inner %+d buttons %02x", r->outer, r->inner,
-                    r->buttons);
-      break;
-    }
-    case OVDEV_MODEL_APC: {
-      auto* r = static_cast<const OVDev_APCInput*>(data);
-      std::snprintf(text, sizeof text, "knobs %+d %+d %+d %+d %+d buttons %02x %02x",
-                    r->knobs[0], r->knobs[1], r->knobs[2], r->knobs[3], r->knobs[4],
-                    r->buttons1, r->buttons2);
-      break;
-    }
-    case OVDEV_MODEL_TL6: {
-      auto* r = static_cast<const OVDev_TL6Input*>(data);
-      std::snprintf(text, sizeof text, "levers %3u %3u %3u %3u %3u %3u switches %02x",
-                    r->levers[0], r->levers[1], r->levers[2], r->levers[3], r->levers[4],
-                    r->levers[5], r->switches);
-      break;
-    }
-    case OVDEV_MODEL_TRX: {
-      auto* r = static_cast<const OVDev_TRXInput*>(data);
-      std::snprintf(text, sizeof text, "value %+d bits %02x", r->value, r->bits);
-      break;
-    }
-    case OVDEV_MODEL_U100: {
-      auto* r = static_cast<const OVDev_U100Input*>(data);
-      std::snprintf(text, sizeof text, "nibbles %d %d %d %d %d %d value %08x", r->nibbles[0],
-                    r->nibbles[1], r->nibbles[2], r->nibbles[3], r->nibbles[4], r->nibbles[5],
-                    r->value);
-      break;
-    }
-    default:
-      std::snprintf(text, sizeof text, "(model %d)", model);
-      break;
-  }
+  if (row >= 0)
+    xpov::device::DescribeInput(kModels[row], data, text, sizeof text);
+  else
+    std::snprintf(text, sizeof text, "(model %d)", model);
   std::lock_guard<std::mutex> lock(g_printMutex);
   std::printf("%s unit %d: %s\n", name, unit, text);
   std::fflush(stdout);

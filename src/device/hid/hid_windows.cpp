@@ -28,10 +28,6 @@ extern "C" {  // mingw's hid headers declare C functions without saying so
 #include "base/guard.h"
 #include "device/hid/hid_windows.h"
 
-#ifndef XPOV_VENDOR_ID
-#define XPOV_VENDOR_ID 0
-#endif
-
 namespace xpov::hid {
 
 namespace {

@@ -28,10 +28,6 @@
 #include "base/guard.h"
 #include "device/hid/hidraw_udev.h"
 
-#ifndef XPOV_VENDOR_ID
-#define XPOV_VENDOR_ID 0
-#endif
-
 namespace xpov::hid {
 
 namespace {
