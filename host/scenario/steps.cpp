@@ -97,6 +97,48 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// A whole line in the file at path (want) or none such (!want); label names the file.
+bool ExpectLine(StepContext& ctx, const std::string& path, const std::string& label,
+                const std::string& line, bool want) {
+  bool exists = false;
+  const std::string text = ReadFile(path, exists);
+  if (want && !exists) return Fail(ctx, "expected " + label + " with the line " + Q(line) + ", there is no " + label);
+  bool seen = false;
+  for (const std::string& l : Lines(text)) seen = seen || l == line;
+  if (seen == want) return true;
+  return Fail(ctx, std::string(want ? "expected the line " : "expected no line ") + Q(line) + " in " + label +
+                       ", saw " + Q(text));
+}
+
+bool ExpectNoFile(StepContext& ctx, const std::string& path, const std::string& label) {
+  bool exists = false;
+  const std::string text = ReadFile(path, exists);
+  return !exists || Fail(ctx, "expected no " + label + ", saw " + Q(text));
+}
+
+bool WriteWhole(StepContext& ctx, const std::string& path, const std::string& label, const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+  if (!f) return Fail(ctx, "cannot write " + path);
+  *ctx.out << "      " << label << " written (" << Lines(text).size() << " lines)\n";
+  return true;
+}
+
+void ShowFile(StepContext& ctx, const std::string& path, const std::string& label) {
+  bool exists = false;
+  const std::string text = ReadFile(path, exists);
+  if (!exists) {
+    *ctx.out << "  " << label << ": none\n";
+    return;
+  }
+  *ctx.out << "  " << label << ":\n";
+  for (const std::string& line : Lines(text)) *ctx.out << "    " << line << "\n";
+}
+
+std::string ProfileLabel(const std::string& name) { return "XPOV/profiles/" + name + ".ini"; }
+
 // A key or button by name (xplm_key_otto_hdg, otto_hdg) or number.
 bool KeyArg(StepContext& ctx, const std::string& word, int& id) {
   id = KeyIdByName(word);
@@ -200,12 +242,10 @@ void Register() {
                  return true;
                });
   Step("settings", "settings <text|<<END block>   writes XPOV.ini (\\n in quotes for new lines)", Words{1, 1}, [](StepContext& ctx) {
-    std::ofstream f(SettingsPath(), std::ios::binary | std::ios::trunc);
-    f << ctx.args[0];
-    if (!f) return Fail(ctx, "cannot write " + SettingsPath());
-    *ctx.out << "      XPOV.ini written (" << Lines(ctx.args[0]).size() << " lines)\n";
-    return true;
+    return WriteWhole(ctx, SettingsPath(), "XPOV.ini", ctx.args[0]);
   });
+  Step("user profile", "user profile <name> <text|<<END block>   writes XPOV/profiles/<name>.ini", Words{2, 2},
+       [](StepContext& ctx) { return WriteWhole(ctx, ProfilePath(ctx.args[0]), ProfileLabel(ctx.args[0]), ctx.args[1]); });
   Step("no settings", "no settings   removes XPOV.ini", Words{0, 0}, [](StepContext&) {
     std::error_code ec;
     std::filesystem::remove(SettingsPath(), ec);
@@ -274,6 +314,15 @@ void Register() {
     if (CurrentPluginState() != PluginState::Enabled)
       return Fail(ctx, std::string("messages go to enabled plugins; this one is ") + StateName(CurrentPluginState()));
     SendMessage(static_cast<int>(from), id, static_cast<intptr_t>(param));
+    return true;
+  });
+  Step("aircraft", "aircraft <.acf path> [<its own XPOV.ini: text|<<END block>]   loads the user's aircraft\n"
+       "    (path from the X-Plane folder; message PLANE_LOADED 0 to an enabled plugin)", Words{1, 2}, [](StepContext& ctx) {
+    SetUserAircraft(ctx.args[0]);
+    const std::string folder = std::filesystem::path(UserAircraftPath()).parent_path().string();
+    if (ctx.args.size() == 2 && !WriteWhole(ctx, folder + "/XPOV.ini", "its own XPOV.ini", ctx.args[1])) return false;
+    *ctx.out << "      aircraft " << ctx.args[0] << "\n";
+    LoadUserAircraft(ctx.args[0]);
     return true;
   });
   Step("expect plugin", "expect plugin <enabled|disabled|started|stopped|loaded|unloaded>\n"
@@ -353,20 +402,24 @@ void Register() {
 
   // ---- Settings file ------------------------------------------------------------------
   Step("expect settings line", "expect settings line <line>   (a whole line of XPOV.ini)", Words{1, 1}, [](StepContext& ctx) {
-    bool exists = false;
-    std::string text = ReadFile(SettingsPath(), exists);
-    if (!exists) return Fail(ctx, "expected XPOV.ini with the line " + Q(ctx.args[0]) + ", there is no XPOV.ini");
-    for (const std::string& l : Lines(text))
-      if (l == ctx.args[0]) return true;
-    return Fail(ctx, "expected the line " + Q(ctx.args[0]) + " in XPOV.ini, saw " + Q(text));
+    return ExpectLine(ctx, SettingsPath(), "XPOV.ini", ctx.args[0], true);
   });
   Step("expect no settings line", "expect no settings line <line>", Words{1, 1}, [](StepContext& ctx) {
-    bool exists = false;
-    std::string text = ReadFile(SettingsPath(), exists);
-    for (const std::string& l : Lines(text))
-      if (l == ctx.args[0]) return Fail(ctx, "expected no line " + Q(ctx.args[0]) + " in XPOV.ini, saw " + Q(text));
-    return true;
+    return ExpectLine(ctx, SettingsPath(), "XPOV.ini", ctx.args[0], false);
   });
+  Step("expect profile line", "expect profile line <name> <line>   (a whole line of XPOV/profiles/<name>.ini)", Words{2, 2},
+       [](StepContext& ctx) { return ExpectLine(ctx, ProfilePath(ctx.args[0]), ProfileLabel(ctx.args[0]), ctx.args[1], true); });
+  Step("expect no profile line", "expect no profile line <name> <line>", Words{2, 2}, [](StepContext& ctx) {
+    return ExpectLine(ctx, ProfilePath(ctx.args[0]), ProfileLabel(ctx.args[0]), ctx.args[1], false);
+  });
+  Step("expect no profile", "expect no profile <name>   (no XPOV/profiles/<name>.ini)", Words{1, 1}, [](StepContext& ctx) {
+    return ExpectNoFile(ctx, ProfilePath(ctx.args[0]), ProfileLabel(ctx.args[0]));
+  });
+  Step("show profile", "show profile <name>   (when narrating: what XPOV/profiles/<name>.ini holds now)", Words{1, 1},
+       [](StepContext& ctx) {
+         ShowFile(ctx, ProfilePath(ctx.args[0]), ProfileLabel(ctx.args[0]));
+         return true;
+       });
   Step("expect settings contains", "expect settings contains <text>", Words{1, 1}, [](StepContext& ctx) {
     bool exists = false;
     std::string text = ReadFile(SettingsPath(), exists);
@@ -382,20 +435,11 @@ void Register() {
     return Lines(text) == Lines(ctx.args[0]) || Fail(ctx, "expected XPOV.ini to be " + Q(ctx.args[0]) + ", saw " + Q(text));
   });
   Step("show settings", "show settings   (when narrating: what XPOV.ini holds now)", Words{0, 0}, [](StepContext& ctx) {
-    bool exists = false;
-    const std::string text = ReadFile(SettingsPath(), exists);
-    if (!exists) {
-      *ctx.out << "  XPOV.ini: none\n";
-      return true;
-    }
-    *ctx.out << "  XPOV.ini:\n";
-    for (const std::string& line : Lines(text)) *ctx.out << "    " << line << "\n";
+    ShowFile(ctx, SettingsPath(), "XPOV.ini");
     return true;
   });
   Step("expect no settings", "expect no settings   (no XPOV.ini)", Words{0, 0}, [](StepContext& ctx) {
-    bool exists = false;
-    std::string text = ReadFile(SettingsPath(), exists);
-    return !exists || Fail(ctx, "expected no XPOV.ini, saw " + Q(text));
+    return ExpectNoFile(ctx, SettingsPath(), "XPOV.ini");
   });
 
   // ---- Menus, mouse ---------------------------------------------------------------------

@@ -19,6 +19,9 @@ namespace xpsim {
 namespace detail {
 namespace {
 
+// The aircraft X-Plane 12 starts with.
+constexpr const char* kDefaultAircraft = "Aircraft/Laminar Research/Cessna 172SP/Cessna_172SP.acf";
+
 std::mutex& LogMutex() {
   static std::mutex m;
   return m;
@@ -163,6 +166,9 @@ void DoReset(Sim& s, const std::string& profile) {
   RemoveRoots();
   s.root = MakeRoot();
   ResetLog(s.root + "Log.txt");
+  s.aircraftPath = s.root + kDefaultAircraft;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(s.aircraftPath).parent_path(), ec);
   {
     std::lock_guard<std::mutex> lock(JournalMutex());
     JournalEntries().clear();
@@ -323,6 +329,22 @@ void UseRoot(const std::string& root) {
 }
 std::string PluginsPath() { return S().root + "Resources/plugins/"; }
 std::string SettingsPath() { return PluginsPath() + "XPOV.ini"; }
+std::string ProfilePath(const std::string& name) { return PluginsPath() + "XPOV/profiles/" + name + ".ini"; }
+
+void SetUserAircraft(const std::string& acfPath) {
+  Sim& s = S();
+  const std::filesystem::path path(acfPath);
+  s.aircraftPath = path.is_absolute() ? acfPath : s.root + acfPath;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(s.aircraftPath).parent_path(), ec);
+}
+
+std::string UserAircraftPath() { return S().aircraftPath; }
+
+void LoadUserAircraft(const std::string& acfPath) {
+  SetUserAircraft(acfPath);
+  SendMessage(XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, 0);
+}
 std::string LogPath() { return S().root + "Log.txt"; }
 void KeepRoots(bool keep) { S().keepRoots = keep; }
 
@@ -373,6 +395,15 @@ void XPLMGetSystemPath(char* outSystemPath) {
 }
 
 const char* XPLMGetDirectorySeparator(void) { return kDirectorySeparator; }
+
+void XPLMGetNthAircraftModel(int inIndex, char* outFileName, char* outPath) {
+  // Only the user's aircraft flies here; other indexes name no aircraft.
+  const std::string path = inIndex == 0 ? S().aircraftPath : std::string();
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (outFileName) std::snprintf(outFileName, 256, "%s", name.c_str());
+  if (outPath) std::snprintf(outPath, 256, "%s", path.c_str());
+}
 
 void XPLMGetVersions(int* outXPlaneVersion, int* outXPLMVersion,
                      XPLMHostApplicationID* outHostID) {

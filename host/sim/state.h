@@ -180,6 +180,7 @@ struct Graphics {
 
 struct Sim {
   std::string profile = "xp12";
+  std::string aircraftPath;  // full path of the user's .acf file
   // Datarefs: objects live until Reset, so handles of orphaned ones stay valid; a freed
   // slot's generation moves on, so an old handle is never taken for a new dataref.
   std::vector<DatarefSlot> datarefSlots;

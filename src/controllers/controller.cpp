@@ -24,7 +24,6 @@ void ModuleController::ReadInputState() {
 }
 
 void ModuleController::AssignAll(const UnitConfiguration& config) {
-  hasCustom_ = false;
   for (int i = 0; i < config.assignmentCount; ++i) {
     const UnitAssignment& a = config.assignments[i];
     if (a.custom[0] == '\0') {
@@ -37,7 +36,6 @@ void ModuleController::AssignAll(const UnitConfiguration& config) {
 
 void ModuleController::AssignCustomOf(const UnitConfiguration& config, int i) {
   const UnitAssignment& a = config.assignments[i];
-  hasCustom_ = true;
   char where[48];
   UnitSectionName(config.modelCode, config.unitIndex, where, sizeof where);
   const size_t n = strlen(where);

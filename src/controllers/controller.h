@@ -102,8 +102,6 @@ class ModuleController {
   virtual void AssignCustom(char key, const char* value, const char* where);
 
   uint16_t unitIndex() const { return unitIndex_; }
-  // The last configuration had a custom target.
-  bool hasCustomTargets() const { return hasCustom_; }
   // Set once its section has been loaded (LoadUnitConfiguration); false before the first.
   bool configured() const { return configured_; }
   void markConfigured() { configured_ = true; }
@@ -129,7 +127,6 @@ class ModuleController {
 
   uint16_t unitIndex_;
   bool configured_ = false;
-  bool hasCustom_ = false;
   // Guards the remembered input state between a reader thread (DecodeReport) and the
   // main thread (Attach, ReadInputState).
   std::mutex inputLock_;

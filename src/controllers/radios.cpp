@@ -201,7 +201,6 @@ void OVR8Controller::valueToSend(const DisplayValue& shown, char* out, size_t si
 void OVR8Controller::Configure(const UnitConfiguration& config) {
   Attach(static_cast<uint16_t>(config.unitIndex));
   int modes[kModes] = {};
-  hasCustom_ = false;
   for (int i = 0; i < config.assignmentCount && i < kModes; ++i) {
     modes[i] = config.assignments[i].functionId;
     customBound_[i] = false;

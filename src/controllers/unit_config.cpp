@@ -8,6 +8,7 @@
 #include "bindings/radio_families.h"
 #include "controllers/collections.h"
 #include "controllers/unit_config_check.h"
+#include "settings/profiles.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
 
@@ -38,13 +39,13 @@ int ReadUnitFunction(int unitIndex, int modelCode, char key, char* valueOut,
     snprintf(valueOut, kSettingValueSize, "%s", defaultValue);
     return lookupFunctionId(valueOut);
   }
-  const SettingsFile file(kSettingsFile);
+  const SettingsFile file(LayersInForce());
   return ReadFunction(file.Find(section), key, valueOut, defaultValue);
 }
 
 bool ReadUnitConfiguration(int modelCode, int unitIndex, UnitConfiguration* out) {
   if (FindControllerModel(modelCode) == nullptr) return false;
-  const SettingsFile file(kSettingsFile);
+  const SettingsFile file(LayersInForce());
   return ReadUnitConfiguration(file, modelCode, unitIndex, out);
 }
 
@@ -83,7 +84,7 @@ bool ReadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
 
 void LoadUnitConfiguration(int modelCode, int unitIndex) {
   if (FindController(modelCode, unitIndex) == nullptr) return;
-  const SettingsFile file(kSettingsFile);
+  const SettingsFile file(LayersInForce());
   LoadUnitConfiguration(file, modelCode, unitIndex);
 }
 
@@ -98,15 +99,12 @@ void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitInde
   controller->markConfigured();
 }
 
-namespace {
-
-enum class Which { All, New, Custom };
-
-// The file is read once for all of them.
-void LoadUnits(Which which) {
-  const SettingsFile file(kSettingsFile);
-  // Sections no unit reads are judged once a start; a unit's keys at each load of it.
-  if (which == Which::All) Guarded("explaining the settings", [&] { ExplainSections(file); });
+void LoadAllUnits() {
+  // Each file is read once for all of them.
+  const SettingsFile file(LayersInForce());
+  LogProfileInForce(file);
+  // Sections no unit reads are judged at each whole load; a unit's keys at each load of it.
+  Guarded("explaining the settings", [&] { ExplainSections(file); });
   const ControllerModel* rows = ControllerModels();
   const int count = ControllerModelCount();
   for (int rank = 1; rank <= count; ++rank) {
@@ -114,9 +112,6 @@ void LoadUnits(Which which) {
       if (rows[r].loadRank != rank) continue;
       const int n = ControllerCount(rows[r].code);
       for (int unit = 0; unit < n; ++unit) {
-        const ModuleController* c = FindController(rows[r].code, unit);
-        if (which == Which::New && (c == nullptr || c->configured())) continue;
-        if (which == Which::Custom && (c == nullptr || !c->hasCustomTargets())) continue;
         // A unit whose section cannot be applied stays as it was; the others still load.
         Guarded("loading a unit's settings",
                 [&] { LoadUnitConfiguration(file, rows[r].code, unit); });
@@ -124,13 +119,5 @@ void LoadUnits(Which which) {
     }
   }
 }
-
-}  // namespace
-
-void LoadAllUnits() { LoadUnits(Which::All); }
-
-void LoadNewUnits() { LoadUnits(Which::New); }
-
-void LoadCustomUnits() { LoadUnits(Which::Custom); }
 
 }  // namespace xpov

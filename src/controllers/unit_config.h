@@ -1,4 +1,5 @@
-// One unit's section of XPOV.ini turned into the state of its controller. Main thread.
+// One unit's section turned into the state of its controller, read from the layers in
+// force for the aircraft loaded (settings/profiles.h). Main thread.
 #pragma once
 
 #include "bindings/custom_target.h"
@@ -46,12 +47,8 @@ void LoadUnitConfiguration(int modelCode, int unitIndex);
 void LoadUnitConfiguration(const SettingsFile& file, int modelCode, int unitIndex);
 
 // Every unit of every model, in the table's load order: radios first, panels after,
-// levers last; the file is read once for all.
+// levers last; each file is read once for all, and one log line names the profile in
+// force.
 void LoadAllUnits();
-// The same for the units never configured yet (plugged in while the plugin was disabled).
-void LoadNewUnits();
-// The same for the units with a custom target: an aircraft just loaded may have brought
-// the commands and datarefs they name.
-void LoadCustomUnits();
 
 }  // namespace xpov

@@ -83,7 +83,7 @@ std::string Where(const char* section, std::string_view key, std::string_view va
 // The lines of one load, so that a file of nothing but mistakes cannot flood the log.
 class Explainer {
  public:
-  explicit Explainer(const SettingsFile& file) : file_(file) {}
+  Explainer(const SettingsFile& file, int layer) : file_(file), layer_(layer) {}
   Explainer(const Explainer&) = delete;
   Explainer& operator=(const Explainer&) = delete;
   void Log(const std::string& where, const std::string& problem) {
@@ -92,20 +92,22 @@ class Explainer {
       return;
     }
     ++logged_;
-    const std::string line = "XPOV: " + file_.name() + " " + where + ": " + problem + ".";
+    const std::string line = "XPOV: " + file_.name(layer_) + " " + where + ": " + problem + ".";
     LogLine(line.c_str(), false);
   }
   void Finish() {
     if (skipped_ == 0) return;
-    const std::string line = "XPOV: " + file_.name() + ": " + std::to_string(skipped_) +
+    const std::string line = "XPOV: " + file_.name(layer_) + ": " + std::to_string(skipped_) +
                              " more lines not understood, not listed.";
     LogLine(line.c_str(), false);
   }
   const SettingsFile& file() const { return file_; }
+  int layer() const { return layer_; }
 
  private:
   static constexpr int kMaxLines = 100;
   const SettingsFile& file_;
+  const int layer_;
   int logged_ = 0;
   long skipped_ = 0;
 };
@@ -152,7 +154,7 @@ constexpr NumberKey kDebugKey = {"Debug", "0", true, 1.0f, 0.0f};
 void ExplainKeys(Explainer& out, const char* section, const std::string& owner,
                  const std::vector<KnownKey>& keys, const std::string& keyList) {
   const SettingsFile::Section body = out.file().Find(section);
-  if (!body.found()) return;
+  if (!body.found(out.layer())) return;
   std::vector<std::string_view> seen;  // known keys only: a handful
   body.ForEachLine([&](const SettingLine& line) {
     const std::string where = Where(section, line.key, line.value);
@@ -190,7 +192,7 @@ void ExplainKeys(Explainer& out, const char* section, const std::string& owner,
                                            key->number->whole, key->number->min,
                                            key->number->max);
     if (!problem.empty()) out.Log(where, problem);
-  });
+  }, out.layer());
 }
 
 // A section other than CONFIG: one a unit of a model can read, or a line saying why not.
@@ -268,32 +270,39 @@ void ExplainUnitSection(const SettingsFile& file, int modelCode, int unitIndex) 
   std::vector<KnownKey> keys;
   for (int i = 0; i < row->keyCount; ++i) keys.push_back({KeyName(row->keys[i].key), &row->keys[i], nullptr});
   for (int i = 0; i < row->numberCount; ++i) keys.push_back({row->numbers[i].name, nullptr, &row->numbers[i]});
-  Explainer out(file);
-  ExplainKeys(out, section, row->name, keys, KeyList(*row));
-  out.Finish();
+  // Each file that was read: a profile's mistakes are its own.
+  for (int layer = 0; layer < file.layerCount(); ++layer) {
+    if (!file.layerRead(layer)) continue;
+    Explainer out(file, layer);
+    ExplainKeys(out, section, row->name, keys, KeyList(*row));
+    out.Finish();
+  }
 }
 
 void ExplainSections(const SettingsFile& file) {
-  Explainer out(file);
-  std::unordered_set<std::string_view> seen;
-  file.ForEachSectionStart([&](const SectionStart& start) {
-    if (!start.header) {
-      out.Log("\"" + Shown(start.name) + "\"",
-              "no section header (\"[name]\" expected); the lines below it up to the next "
-              "section are ignored");
-      return;
-    }
-    if (!seen.insert(start.name).second) {
-      out.Log("[" + Shown(start.name) + "]", "a second copy of this section; ignored, the first counts");
-      return;
-    }
-    if (start.name == "CONFIG") {
-      ExplainKeys(out, "CONFIG", "CONFIG", {{kDebugKey.name, nullptr, &kDebugKey}}, "Debug");
-    } else {
-      ExplainUnitSectionName(out, std::string(start.name));
-    }
-  });
-  out.Finish();
+  for (int layer = 0; layer < file.layerCount(); ++layer) {
+    if (!file.layerRead(layer)) continue;
+    Explainer out(file, layer);
+    std::unordered_set<std::string_view> seen;
+    file.ForEachSectionStart([&](const SectionStart& start) {
+      if (!start.header) {
+        out.Log("\"" + Shown(start.name) + "\"",
+                "no section header (\"[name]\" expected); the lines below it up to the next "
+                "section are ignored");
+        return;
+      }
+      if (!seen.insert(start.name).second) {
+        out.Log("[" + Shown(start.name) + "]", "a second copy of this section; ignored, the first counts");
+        return;
+      }
+      if (start.name == "CONFIG") {
+        ExplainKeys(out, "CONFIG", "CONFIG", {{kDebugKey.name, nullptr, &kDebugKey}}, "Debug");
+      } else {
+        ExplainUnitSectionName(out, std::string(start.name));
+      }
+    }, layer);
+    out.Finish();
+  }
 }
 
 }  // namespace xpov

@@ -16,6 +16,8 @@ namespace xpov {
 // judge of function values: a new kind of value is accepted by answering empty for it here.
 std::string FunctionValueProblem(const UnitKey& key, const char* value);
 
+// Each file of a layered read is explained on its own, its lines naming it.
+//
 // Logs a line for every key of the unit's section that its load does not understand: a
 // value naming no function, a number that is none or out of range, a comment behind a
 // value, a key the model does not have, a line without '=', a second copy of a key.

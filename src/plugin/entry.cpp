@@ -20,6 +20,7 @@
 #include "plugin/overlay.h"
 #include "plugin/shell.h"
 #include "sdk/xplm.h"
+#include "settings/profiles.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
 #include "ui/assign_window.h"
@@ -70,6 +71,7 @@ void Enable() {
   ShellState& s = Shell();
   // Device messages (a module without access rights, say) go to Log.txt, not stderr.
   hid::SetBackendLog(QueueLogLine);
+  ReadUserAircraft();
   OVDev_Open(s.moduleInstance);
   FlushQueuedLog();
   BuildControllers();
@@ -78,8 +80,9 @@ void Enable() {
   XPLMRegisterFlightLoopCallback(HalfSecondCallback, 0.5f, nullptr);
   XPLMRegisterFlightLoopCallback(EveryFrameCallback, -1.0f, nullptr);
   if (s.configurationLoaded) {
-    // Modules plugged in while the plugin was disabled: the first load is long past.
-    LoadNewUnits();
+    // The first load is long past: modules plugged in while the plugin was disabled, and
+    // an aircraft loaded meanwhile (no message reaches a disabled plugin), are taken now.
+    LoadAllUnits();
     RefreshAllControllers();
   }
 }
@@ -148,10 +151,13 @@ XPOV_PLUGIN_ENTRY void XPluginReceiveMessage(XPLMPluginID from, int message, voi
   if (from != XPLM_PLUGIN_XPLANE || message != XPLM_MSG_PLANE_LOADED) return;
   if (reinterpret_cast<intptr_t>(param) != 0) return;  // another aircraft than the user's
   Guarded("XPluginReceiveMessage", [] {
-    // Nothing held for the aircraft before goes on to this one; units with custom targets
-    // look their names up again, as the aircraft may have brought them.
+    // Nothing held for the aircraft before goes on to this one. Every unit takes this
+    // aircraft's assignments (custom targets look their names up again, as the aircraft
+    // may have brought them); before the first load, that load will.
     releaseAllHeldCommands();
-    LoadCustomUnits();
+    ReadUserAircraft();
+    if (Shell().configurationLoaded) LoadAllUnits();
     ReapplyAllLeverFunctions();
+    AircraftChanged();
   });
 }

@@ -164,6 +164,11 @@ const char* XPLMGetDirectorySeparator(void);
 void XPLMGetVersions(int* outXPlaneVersion, int* outXPLMVersion,
                      XPLMHostApplicationID* outHostID);
 
+// ---- Aircraft -----------------------------------------------------------------------
+// Index 0 is the user's aircraft: its .acf file name and the full path of that file
+// (buffers of 256 bytes).
+void XPLMGetNthAircraftModel(int inIndex, char* outFileName, char* outPath);
+
 // ---- Plugin messages ---------------------------------------------------------------
 enum { XPLM_PLUGIN_XPLANE = 0, XPLM_NO_PLUGIN_ID = -1 };
 enum { XPLM_MSG_PLANE_LOADED = 102 };

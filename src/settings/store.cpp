@@ -142,13 +142,18 @@ os::FileStamp gOwnStamp;
 os::FileStamp gLastSeen;
 std::string gLastSeenPath;
 
-// The last read failure logged, so that one state of the file is logged once.
-std::string gReportedReadProblem;
+// The last read failure logged of each file, so that one state of a file is logged once.
+std::unordered_map<std::string, std::string> gReportedReadProblems;
 
-void ReportReadProblem(const std::string& line) {
-  if (line == gReportedReadProblem) return;
-  gReportedReadProblem = line;
-  if (!line.empty()) LogLine(line.c_str(), false);
+void ReportReadProblem(const std::string& path, const std::string& line) {
+  if (line.empty()) {
+    gReportedReadProblems.erase(path);
+    return;
+  }
+  std::string& reported = gReportedReadProblems[path];
+  if (line == reported) return;
+  reported = line;
+  LogLine(line.c_str(), false);
 }
 
 void LogWriteFailure(const std::string& path, const std::string& why) {
@@ -420,31 +425,45 @@ std::string SettingsFilePath(const char* fileName) {
   return path;
 }
 
-SettingsFile::SettingsFile(const char* fileName) : fileName_(fileName) {
-  const std::string path = SettingsFilePath(fileName);
+SettingsFile::SettingsFile(const char* fileName)
+    : SettingsFile(std::vector<SettingsLayer>{{fileName, SettingsFilePath(fileName)}}) {}
+
+SettingsFile::SettingsFile(const std::vector<SettingsLayer>& layers) {
+  for (const SettingsLayer& from : layers) {
+    if (layerCount_ == kMaxSettingsLayers) break;
+    ReadLayer(layers_[layerCount_++], from);
+  }
+}
+
+void SettingsFile::ReadLayer(Layer& layer, const SettingsLayer& from) {
+  layer.name = from.name;
+  const std::string& path = from.path;
+  if (path.empty()) return;
   os::FileError error;
-  os::ReadOutcome outcome = os::ReadFile(path, kMaxSettingsFileSize, &text_, nullptr, &error);
+  os::ReadOutcome outcome = os::ReadFile(path, kMaxSettingsFileSize, &layer.text, nullptr, &error);
   switch (outcome) {
     case os::ReadOutcome::kRead:
     case os::ReadOutcome::kMissing:
-      ReportReadProblem({});
+      ReportReadProblem(path, {});
       break;
     case os::ReadOutcome::kTooBig:
-      ReportReadProblem("XPOV: settings file not read (larger than 16 MB), units keep their "
-                        "defaults: " + path);
+      ReportReadProblem(path, std::string("XPOV: settings file not read (larger than 16 MB), ") +
+                                  from.whenUnreadable + ": " + path);
       break;
     case os::ReadOutcome::kChanged:
     case os::ReadOutcome::kFailed:
-      ReportReadProblem("XPOV: settings file cannot be read (" + StepFailure(error) +
-                        "), units keep their defaults: " + path);
+      ReportReadProblem(path, "XPOV: settings file cannot be read (" + StepFailure(error) + "), " +
+                                  from.whenUnreadable + ": " + path);
       break;
   }
-  if (outcome != os::ReadOutcome::kRead) text_.clear();
+  layer.read = outcome == os::ReadOutcome::kRead;
+  if (!layer.read) layer.text.clear();
 
   // One scan: where each section's first copy starts and ends.
+  const std::string& text = layer.text;
   std::vector<std::string_view*> open;  // bodies of the last header line, still growing
-  const char* begin = text_.data();
-  Lines lines(WithoutByteOrderMark(text_));
+  const char* begin = text.data();
+  Lines lines(WithoutByteOrderMark(text));
   Line line;
   const char* bodyStart = nullptr;
   auto close = [&](const char* end) {
@@ -456,41 +475,71 @@ SettingsFile::SettingsFile(const char* fileName) : fileName_(fileName) {
     close(line.raw.data());
     bodyStart = line.raw.data() + line.raw.size();
     ForEachHeaderName(line.text, kIndexedNameSize, [&](std::string_view name) {
-      auto [at, added] = sections_.try_emplace(name, std::string_view());
+      auto [at, added] = layer.sections.try_emplace(name, std::string_view());
       if (added) open.push_back(&at->second);
     });
   }
-  close(begin + text_.size());
+  close(begin + text.size());
 }
+
+namespace {
+
+// The first copy of section in text, scanned for: names too long for the index.
+bool ScanForSection(std::string_view text, std::string_view name, std::string_view* body) {
+  bool found = false;
+  Lines lines(WithoutByteOrderMark(text));
+  Line line;
+  while (lines.next(&line)) {
+    if (found) {
+      if (EndsSection(line.text)) break;
+      *body = std::string_view(body->data(), body->size() + line.raw.size());
+    } else if (IsHeader(line.text, name)) {
+      found = true;
+      *body = std::string_view(line.raw.data() + line.raw.size(), 0);
+    }
+  }
+  return found;
+}
+
+}  // namespace
 
 SettingsFile::Section SettingsFile::Find(const char* section) const {
   Section s;
   s.file_ = this;
   s.header_ = std::string("[") + section + "]";
   const std::string_view name(section);
-  if (name.size() <= kIndexedNameSize) {
-    const auto at = sections_.find(name);
-    if (at == sections_.end()) return s;
-    s.body_ = at->second;
-    s.found_ = true;
-    return s;
-  }
-  Lines lines(WithoutByteOrderMark(text_));
-  Line line;
-  while (lines.next(&line)) {
-    if (s.found_) {
-      if (EndsSection(line.text)) break;
-      s.body_ = std::string_view(s.body_.data(), s.body_.size() + line.raw.size());
-    } else if (IsHeader(line.text, name)) {
-      s.found_ = true;
-      s.body_ = std::string_view(line.raw.data() + line.raw.size(), 0);
+  for (int i = 0; i < layerCount_; ++i) {
+    const Layer& layer = layers_[i];
+    if (name.size() > kIndexedNameSize) {
+      s.found_[i] = ScanForSection(layer.text, name, &s.bodies_[i]);
+      continue;
     }
+    const auto at = layer.sections.find(name);
+    if (at == layer.sections.end()) continue;
+    s.bodies_[i] = at->second;
+    s.found_[i] = true;
   }
   return s;
 }
 
-void SettingsFile::ForEachSectionStart(const std::function<void(const SectionStart&)>& f) const {
-  Lines lines(WithoutByteOrderMark(text_));
+bool SettingsFile::Section::found() const {
+  for (bool f : found_)
+    if (f) return true;
+  return false;
+}
+
+bool SettingsFile::Section::found(int layer) const {
+  return layer >= 0 && layer < kMaxSettingsLayers && found_[layer];
+}
+
+const std::string& SettingsFile::name(int layer) const {
+  return layers_[layer >= 0 && layer < layerCount_ ? layer : 0].name;
+}
+
+void SettingsFile::ForEachSectionStart(const std::function<void(const SectionStart&)>& f,
+                                       int layer) const {
+  if (layer < 0 || layer >= layerCount_) return;
+  Lines lines(WithoutByteOrderMark(layers_[layer].text));
   Line line;
   while (lines.next(&line)) {
     if (!EndsSection(line.text)) continue;
@@ -503,8 +552,10 @@ void SettingsFile::ForEachSectionStart(const std::function<void(const SectionSta
   }
 }
 
-void SettingsFile::Section::ForEachLine(const std::function<void(const SettingLine&)>& f) const {
-  xpov::Lines lines(body_);
+void SettingsFile::Section::ForEachLine(const std::function<void(const SettingLine&)>& f,
+                                        int layer) const {
+  if (!found(layer)) return;
+  xpov::Lines lines(bodies_[layer]);
   Line line;
   while (lines.next(&line)) {
     if (IsComment(line.text) || TrimBlanks(line.text).empty()) continue;
@@ -517,23 +568,28 @@ void SettingsFile::Section::ForEachLine(const std::function<void(const SettingLi
   }
 }
 
-void SettingsFile::Section::Read(const char* key, char* valueOut,
-                                 const char* defaultValue) const {
-  if (valueOut == nullptr) return;
+int SettingsFile::Section::Read(const char* key, char* valueOut,
+                                const char* defaultValue) const {
+  if (valueOut == nullptr) return -1;
   if (defaultValue == nullptr) defaultValue = "";
-  int found = 0;
-  if (key != nullptr && found_) {
-    if (std::optional<std::string_view> value = FindValue(body_, key)) {
+  int from = -1;
+  const int count = file_ != nullptr ? file_->layerCount_ : 0;
+  for (int i = 0; key != nullptr && i < count && from < 0; ++i) {
+    if (!found_[i]) continue;
+    if (std::optional<std::string_view> value = FindValue(bodies_[i], key)) {
       CopyValue(valueOut, *value);
-      found = 1;
+      from = i;
     }
   }
-  if (!found) CopyValue(valueOut, defaultValue);
-  if (key == nullptr || file_ == nullptr) return;
+  if (from < 0) CopyValue(valueOut, defaultValue);
+  if (key == nullptr || count == 0) return from;
   try {
-    Trace(file_->fileName_, found, header_, key, valueOut, defaultValue);
+    // A default is told as the last layer's: the file a user would add the key to.
+    Trace(file_->layers_[from >= 0 ? from : count - 1].name, from >= 0, header_, key, valueOut,
+          defaultValue);
   } catch (const std::exception&) {
   }
+  return from;
 }
 
 void ReadSetting(const char* fileName, const char* section, const char* key, char* valueOut,

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 namespace xpov {
 
@@ -29,11 +30,17 @@ std::string SettingsFilePath(const char* fileName);
 // is read as empty (the units keep their defaults) and never rewritten.
 constexpr size_t kMaxSettingsFileSize = size_t{16} << 20;
 
-// One read of the settings file: opened and scanned once, then every key of every section
-// is looked up in memory, by the same line rules as ReadSetting. A missing file reads as
-// empty; so does one that exists but cannot be read, or is too big, with one log line
-// (not repeated while the file stays so). A leading UTF-8 byte-order mark is no part of
-// the first line. Neither copied nor moved: its sections point into it.
+// One file of a layered read: the name its trace lines show, its full path (empty: a
+// layer without a file), and what the log line of an unreadable one says stays in force.
+struct SettingsLayer {
+  std::string name;
+  std::string path;
+  const char* whenUnreadable = "units keep their defaults";
+};
+
+// Layers a read takes at most: a user's profile, an aircraft's own file, "XPOV.ini".
+constexpr int kMaxSettingsLayers = 3;
+
 // A line of a section as a hand-edited file has it, for explaining mistakes: key is the
 // text in front of the first '=' and value the text behind it, blanks around each dropped;
 // a line without '=' is all key, and separator is false.
@@ -50,41 +57,66 @@ struct SectionStart {
   bool header;
 };
 
+// One read of the settings file, or of a stack of them: each opened and scanned once, then
+// every key of every section is looked up in memory, by the same line rules as
+// ReadSetting; for each key the first layer that sets it wins. A missing file reads as
+// empty; so does one that exists but cannot be read, or is too big, with one log line
+// (not repeated while the file stays so). A leading UTF-8 byte-order mark is no part of
+// the first line. Neither copied nor moved: its sections point into it.
 class SettingsFile {
  public:
-  // fileName as the caller spells it: the trace lines name it so.
+  // A file of the plugins folder; fileName as the caller spells it: the trace lines name
+  // it so.
   explicit SettingsFile(const char* fileName);
+  // The layers in order, the first winning; any beyond kMaxSettingsLayers are left out.
+  explicit SettingsFile(const std::vector<SettingsLayer>& layers);
   SettingsFile(const SettingsFile&) = delete;
   SettingsFile& operator=(const SettingsFile&) = delete;
 
-  // The first copy of a section (empty when the file has none).
+  // The first copy of a section in each layer (empty where a layer has none).
   class Section {
    public:
     // Fills valueOut (kSettingValueSize bytes) with the stored value, or with defaultValue
-    // when the key is missing; at Debug 1 one trace line per call.
-    void Read(const char* key, char* valueOut, const char* defaultValue) const;
-    bool found() const { return found_; }
-    // Every line of the copy that is neither blank nor a comment, in file order. No trace.
-    void ForEachLine(const std::function<void(const SettingLine&)>& f) const;
+    // when the key is missing; at Debug 1 one trace line per call, naming the file the
+    // value came from. Gives the layer it came from, -1 for the default.
+    int Read(const char* key, char* valueOut, const char* defaultValue) const;
+    // In any layer, or in that one.
+    bool found() const;
+    bool found(int layer) const;
+    // Every line of the layer's copy that is neither blank nor a comment, in file order.
+    // No trace.
+    void ForEachLine(const std::function<void(const SettingLine&)>& f, int layer = 0) const;
 
    private:
     friend class SettingsFile;
     const SettingsFile* file_ = nullptr;
-    std::string header_;    // "[name]", for the trace
-    std::string_view body_;  // its lines behind the header, up to the next '[' line
-    bool found_ = false;
+    std::string header_;  // "[name]", for the trace
+    std::string_view bodies_[kMaxSettingsLayers];  // lines behind the header, up to the next '[' line
+    bool found_[kMaxSettingsLayers] = {};
   };
   Section Find(const char* section) const;
 
-  // Every line that ends a section, in file order, later copies of a section too.
-  void ForEachSectionStart(const std::function<void(const SectionStart&)>& f) const;
-  const std::string& name() const { return fileName_; }
+  int layerCount() const { return layerCount_; }
+  // Whether layer i is a file that was there and read.
+  bool layerRead(int i) const { return i >= 0 && i < layerCount_ && layers_[i].read; }
+
+  // Every line of the layer that ends a section, in file order, later copies of a section
+  // too.
+  void ForEachSectionStart(const std::function<void(const SectionStart&)>& f, int layer = 0) const;
+  // The layer's name, as its trace lines show it.
+  const std::string& name(int layer = 0) const;
 
  private:
-  std::string fileName_;
-  std::string text_;
-  // The first header line naming each section, to the lines of that copy.
-  std::unordered_map<std::string_view, std::string_view> sections_;
+  struct Layer {
+    std::string name;
+    std::string text;
+    bool read = false;
+    // The first header line naming each section, to the lines of that copy.
+    std::unordered_map<std::string_view, std::string_view> sections;
+  };
+  void ReadLayer(Layer& layer, const SettingsLayer& from);
+  Layer layers_[kMaxSettingsLayers];
+  int layerCount_ = 0;
 };
 
 // Fills valueOut (kSettingValueSize bytes) with the stored value, or with defaultValue

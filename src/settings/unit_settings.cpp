@@ -7,12 +7,12 @@
 
 namespace xpov {
 
-void ReadFunctionKey(const SettingsFile::Section& section, char key, char* valueOut,
+int ReadFunctionKey(const SettingsFile::Section& section, char key, char* valueOut,
                      const char* defaultValue) {
   const char keyText[2] = {key, '\0'};
   char keyName[16];
   snprintf(keyName, sizeof keyName, "Function%s", keyText);
-  section.Read(keyName, valueOut, defaultValue);
+  return section.Read(keyName, valueOut, defaultValue);
 }
 
 namespace {

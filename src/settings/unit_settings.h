@@ -1,4 +1,4 @@
-// How a unit's section of "XPOV.ini" is read: its key names, numbers and radio-selection
+// How a unit's section of "XPOV.ini" (or of a layered read) is read: its key names, numbers and radio-selection
 // values. What each model's section holds is the controller table's; this only reads.
 // Main thread only.
 #pragma once
@@ -12,8 +12,8 @@ namespace xpov {
 constexpr const char* kSettingsFile = "XPOV.ini";
 
 // Reads key "Function" + key ("Function" alone for '\0') of the section into valueOut
-// (at least kSettingValueSize characters).
-void ReadFunctionKey(const SettingsFile::Section& section, char key, char* valueOut,
+// (at least kSettingValueSize characters); gives the layer it came from, -1 the default.
+int ReadFunctionKey(const SettingsFile::Section& section, char key, char* valueOut,
                      const char* defaultValue);
 
 // Reads a number key: its leading integer (whole) or leading decimal number, 0 when the

@@ -5,6 +5,7 @@
 
 #include "base/guard.h"
 #include "controllers/collections.h"
+#include "settings/profiles.h"
 #include "ui/pages.h"
 #include "ui/popup_button.h"
 
@@ -48,17 +49,51 @@ int OnUnitPicked(XPWidgetMessage message, XPWidgetID, intptr_t, intptr_t item) {
   });
 }
 
+constexpr const char* kTitle = "Ovrilo: Assign Functions";
+
+// The mode row, title and page as the mode and the aircraft now are.
+void ShowMode() {
+  AssignWindow& w = gWindow;
+  if (UserAircraft().name.empty()) w.thisAircraft = false;
+  XPSetWidgetDescriptor(w.window, AssignWindowTitle().c_str());
+  XPSetWidgetDescriptor(w.modePopup, AssignmentModeList().c_str());
+  XPSetWidgetProperty(w.modePopup, kPopupCurrentItem, w.thisAircraft ? 1 : 0);
+  if (w.selected >= 0 && w.selected < static_cast<int>(w.units.size()))
+    FillAssignPage(w.units[static_cast<size_t>(w.selected)].modelCode,
+                   w.units[static_cast<size_t>(w.selected)].unitNumber);
+}
+
+int OnModePicked(XPWidgetMessage message, XPWidgetID, intptr_t, intptr_t item) {
+  if (message != kPopupItemPicked) return 0;
+  return Guarded("the Assignments for list", 1, [item] {
+    if (item != 0 && item != 1) return 1;
+    gWindow.thisAircraft = item == 1;
+    ShowMode();
+    return 1;
+  });
+}
+
 void BuildAssignWindow(int width, int height) {
   AssignWindow& w = gWindow;
   const int l = (1024 - width) / 2;
   const int t = 768 - (768 - height) / 2;
-  w.window = XPCreateWidget(l, t, l + width, t - height, 1, "Ovrilo: Assign Functions", 1,
+  // Opens on this aircraft's assignments when it has any of its own.
+  w.thisAircraft = !UserAircraft().name.empty() &&
+                   ProfileInForceOf(SettingsFile(LayersInForce())) != ProfileInForce::AllAircraft;
+  w.window = XPCreateWidget(l, t, l + width, t - height, 1, AssignWindowTitle().c_str(), 1,
                             nullptr, xpWidgetClass_MainWindow);
   if (w.window == nullptr) return;
   // Open from here on, so that whatever happens below the close box still removes it.
   w.open = true;
   XPAddWidgetCallback(w.window, OnAssignWindowMessage);
   XPSetWidgetProperty(w.window, xpProperty_MainWindowHasCloseBoxes, 1);
+
+  w.modeCaption = Caption(l + 10, t - 22, l + 120, t - 34, "Assignments for");
+  XPShowWidget(w.modeCaption);
+  w.modePopup = CreatePopupButton(l + 125, t - 22, l + 345, t - 34, 1,
+                                  AssignmentModeList().c_str(), w.window);
+  XPSetWidgetProperty(w.modePopup, kPopupCurrentItem, w.thisAircraft ? 1 : 0);
+  XPAddWidgetCallback(w.modePopup, OnModePicked);
 
   w.units = BuildUnitTable();
   const std::string list = UnitListText(w.units);
@@ -151,6 +186,21 @@ std::string UnitListText(const std::vector<UnitEntry>& units) {
   return text;
 }
 
+std::string AssignWindowTitle() {
+  if (!gWindow.thisAircraft || UserAircraft().name.empty()) return kTitle;
+  return std::string(kTitle) + " (" + UserAircraft().name + ")";
+}
+
+std::string AssignmentModeList() {
+  std::string list = "All aircraft;";
+  if (!UserAircraft().name.empty()) list += "This aircraft (" + UserAircraft().name + ");";
+  return list;
+}
+
+void AircraftChanged() {
+  if (gWindow.open) ShowMode();
+}
+
 void OpenCustomEditor(int row) {
   AssignWindow& w = gWindow;
   if (!w.open || w.customField == nullptr || row < 0 || row >= kAssignRows) return;
@@ -208,6 +258,7 @@ void HideAllRows() {
     }
     XPHideWidget(row.slider);
     row.key.clear();
+    row.name = nullptr;
     row.percent = false;
   }
 }

@@ -41,12 +41,18 @@ struct SliderRow {
   XPWidgetID maxLabel = nullptr;
   XPWidgetID slider = nullptr;
   std::string key;       // empty while the row is not in use
+  const char* name = nullptr;  // the caption without its mark
   bool percent = false;  // stored as a fraction, shown as a percentage
 };
 
 struct AssignWindow {
   XPWidgetID window = nullptr;
   bool open = false;
+  // "Assignments for": the pages show and write the user's profile of the aircraft loaded
+  // (over its own file and the all-aircraft set) rather than XPOV.ini alone.
+  XPWidgetID modeCaption = nullptr;
+  XPWidgetID modePopup = nullptr;
+  bool thisAircraft = false;
   std::vector<UnitEntry> units;  // in the unit list's order
   int selected = -1;             // index into units; -1 until built once
   std::string section;           // settings section of the page shown ("OVB8_2")
@@ -89,5 +95,13 @@ void CloseCustomEditor();
 
 // Shows text on the window's bottom line; empty hides the line.
 void ShowNotice(const std::string& text);
+
+// The title and the "Assignments for" items of the mode shown: "All aircraft" and, when
+// the aircraft has a profile name, "This aircraft (<name>)".
+std::string AssignWindowTitle();
+std::string AssignmentModeList();
+
+// The user's aircraft changed: the mode row, the title and the page follow it.
+void AircraftChanged();
 
 }  // namespace xpov

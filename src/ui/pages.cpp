@@ -13,6 +13,7 @@
 #include "bindings/custom_binding.h"
 #include "controllers/model_table.h"
 #include "controllers/unit_config.h"
+#include "settings/profiles.h"
 #include "settings/store.h"
 #include "settings/unit_settings.h"
 #include "ui/assign_window.h"
@@ -179,27 +180,41 @@ std::string ShownCustom(const std::string& value) {
 // The page's name of the file, as its trace lines show it; the same file as "XPOV.ini".
 constexpr const char* kPageSettingsFile = "XPOV.INI";
 
+// In "This aircraft": item 0 of every list, removing the key from the profile.
+constexpr const char* kSameAsAllAircraft = "Same as all aircraft";
+
+// What a row's caption starts with when its value comes from this aircraft's files.
+std::string MarkedCaption(const char* caption, int layer) {
+  if (!AssignWindowState().thisAircraft) return caption;
+  if (layer == kUserProfileLayer) return std::string("* ") + caption;
+  if (layer == kAircraftFileLayer) return std::string("+ ") + caption;
+  return caption;
+}
+
 void FillRow(const PageRow& r, const ControllerModel& model, const SettingsFile::Section& section,
              const std::string& list) {
   AssignRow& row = AssignWindowState().rows[r.row];
+  const bool thisAircraft = AssignWindowState().thisAircraft;
   const UnitKey* key = FindUnitKey(model, r.key);
   // What the unit runs without a stored key, so the page shows what is in effect.
   const char* loadDefault = key ? key->defaultValue : "";
   char value[kSettingValueSize];
-  ReadFunctionKey(section, r.key, value, loadDefault);
-  SetText(row.caption, r.caption);
+  const int layer = ReadFunctionKey(section, r.key, value, loadDefault);
+  SetText(row.caption, MarkedCaption(r.caption, layer).c_str());
   row.key = KeyName(r.key);
-  // An empty value would only bring a non-empty load default back.
-  row.cleared = loadDefault[0] != '\0' ? "NADA" : "";
+  // An empty value would only bring a non-empty load default back; in a profile, the
+  // all-aircraft value.
+  row.cleared = thisAircraft || loadDefault[0] != '\0' ? "NADA" : "";
   row.control = static_cast<int>(CustomControlOf(model.code, r.key, r.list));
   row.custom = isCustomValue(value) ? value : "";
-  // A custom value is an item of its own before "Custom...", which opens the editor.
-  std::string items = list;
+  // A custom value is an item of its own before "Custom...", which opens the editor; in a
+  // profile every list starts with the item that takes the key out.
+  std::string items = thisAircraft ? std::string(kSameAsAllAircraft) + ";" + list : list;
   if (!row.custom.empty()) items += ShownCustom(row.custom) + ";";
   items += std::string(kCustomItem) + ";";
   SetText(row.popup, items.c_str());
   const int current = row.custom.empty() ? MatchingItem(list, value) : ChoiceCount(list);
-  XPSetWidgetProperty(row.popup, kPopupCurrentItem, current);
+  XPSetWidgetProperty(row.popup, kPopupCurrentItem, current + (thisAircraft ? 1 : 0));
 }
 
 void SetSliderRange(XPWidgetID slider, int min, int max, int position) {
@@ -214,10 +229,11 @@ void FillSlider(SliderRow& row, const PageSlider& s, const NumberKey& number,
                 const SettingsFile::Section& section) {
   const char* shownDefault = s.absentShownAs ? s.absentShownAs : number.defaultValue;
   char value[kSettingValueSize];
-  section.Read(s.key, value, shownDefault);
+  const int layer = section.Read(s.key, value, shownDefault);
   row.key = s.key;
+  row.name = s.caption;
   row.percent = !number.whole;
-  SetText(row.caption, s.caption);
+  SetText(row.caption, MarkedCaption(s.caption, layer).c_str());
   if (number.whole) {
     const int min = static_cast<int>(number.min), max = static_cast<int>(number.max);
     int gain = ParseLeadingInt(value);
@@ -237,15 +253,20 @@ void FillSlider(SliderRow& row, const PageSlider& s, const NumberKey& number,
   SetSliderRange(row.slider, 0, 100, percent);
 }
 
-// Writes one key of the page's section, then configures the page's unit again from one
-// read. When the write fails the unit keeps what it had, so the page shows that again and
-// says the setting was not saved (and false comes back).
+// Writes one key of the page's section in the file of the mode shown (XPOV.ini or the
+// aircraft's profile), then configures the page's unit again from one read of the layers
+// (the caller shows the marks that follow). When the write fails the unit keeps what it
+// had, so the page shows that again and says the setting was not saved (and false comes
+// back).
 bool StoreAndReload(std::string key, const char* value) {
   const AssignWindow& w = AssignWindowState();
   const std::string section = w.section;
   const int model = w.pageModel, unit = w.pageUnit;
   std::string why;
-  if (!WriteSetting(kPageSettingsFile, section.c_str(), key.c_str(), value, &why)) {
+  const bool saved =
+      w.thisAircraft ? WriteProfileSetting(section.c_str(), key.c_str(), value, &why)
+                     : WriteSetting(kPageSettingsFile, section.c_str(), key.c_str(), value, &why);
+  if (!saved) {
     FillAssignPage(model, unit);
     ShowNotice("Setting not saved: " + why + ".");
     return false;
@@ -285,7 +306,9 @@ void FillAssignPage(int modelCode, int unitNumber) {
   if (modelCode == OVDEV_MODEL_R8) WriteSetting(kPageSettingsFile, section, "Function", "");
   HideAllRows();
   ShowNotice("");
-  const SettingsFile file(kPageSettingsFile);
+  const SettingsFile file(w.thisAircraft ? LayersInForce()
+                                         : std::vector<SettingsLayer>{{kPageSettingsFile,
+                                                                       SettingsFilePath(kPageSettingsFile)}});
   const SettingsFile::Section keys = file.Find(section);
   for (int i = 0; i < page->rowCount; ++i)
     FillRow(page->rows[i], *model, keys, lists[static_cast<int>(page->rows[i].list)]);
@@ -314,7 +337,10 @@ int OnChoicePicked(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_
     }
     CloseCustomEditor();
     if (strcasecmp(value.c_str(), "No Selection") == 0) value = row->cleared;
-    StoreAndReload(row->key, value.c_str());
+    if (w.thisAircraft && item == 0 && value == kSameAsAllAircraft) value.clear();
+    // Removed from the profile, the row shows what is in effect below it.
+    if (StoreAndReload(row->key, value.c_str()) && w.thisAircraft)
+      FillAssignPage(w.pageModel, w.pageUnit);
     return 1;
   });
 }
@@ -342,7 +368,9 @@ int OnSliderMoved(XPWidgetMessage message, XPWidgetID widget, intptr_t, intptr_t
       SetNumber(row->valueLabel, "%d%%", s);
     else
       SetText(row->valueLabel, stored);
-    StoreAndReload(row->key, stored);
+    // Refilling would move the slider under the mouse: only its mark follows.
+    if (StoreAndReload(row->key, stored) && w.thisAircraft && row->name != nullptr)
+      SetText(row->caption, MarkedCaption(row->name, kUserProfileLayer).c_str());
     return 1;
   });
 }

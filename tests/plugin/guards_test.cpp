@@ -17,6 +17,7 @@
 #include "bindings/power.h"
 #include "controllers/collections.h"
 #include "device/ovdev.h"
+#include "entry_points.h"
 #include "plugin/shell.h"
 #include "sdk/xplm.h"
 #include "settings/store.h"
@@ -59,13 +60,6 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
-extern "C" {
-int XPluginStart(char* outName, char* outSig, char* outDesc);
-void XPluginStop(void);
-int XPluginEnable(void);
-void XPluginDisable(void);
-void XPluginReceiveMessage(XPLMPluginID from, int message, void* param);
-}
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "file_faults.h"
 #include "temporaries.h"
 #include "sdk/xplm.h"
+#include "settings/profiles.h"
 #include "settings/store.h"
 #include "xpsim/sim.h"
 
@@ -62,6 +63,17 @@ class Store : public ::testing::Test {
     path_ = SettingsFilePath("XPOV.ini");
     SetFileFault(FileFault::kNone);
   }
+  // The cases of a table hold for the all-aircraft file and for a user's profile alike.
+  std::vector<std::string> AllFiles() {
+    xpov::SetUserAircraft("Cessna_172SP.acf", "");
+    const std::string profile = xpov::UserProfileFileName();
+    std::filesystem::create_directories(std::filesystem::path(SettingsFilePath(profile.c_str())).parent_path());
+    return {"XPOV.ini", profile};
+  }
+  void UseFile(const std::string& name) {
+    file_ = name;
+    path_ = SettingsFilePath(name.c_str());
+  }
   void TearDown() override { SetFileFault(FileFault::kNone); }
   // As the user saved it a while ago: a file changed a moment ago would be given time
   // to be written whole before a write reads it.
@@ -75,9 +87,10 @@ class Store : public ::testing::Test {
   std::string Read(const char* section, const char* key, const char* def = "DEF") {
     char value[xpov::kSettingValueSize];
     memset(value, 'x', sizeof value);
-    ReadSetting("XPOV.ini", section, key, value, def);
+    ReadSetting(file_.c_str(), section, key, value, def);
     return value;
   }
+  std::string file_ = "XPOV.ini";
   std::string path_;
 };
 
@@ -164,9 +177,12 @@ TEST_F(Store, Reads) {
       {"NULs elsewhere disturb nothing", "\0[x]\n[S]\nX=\0\0\nK=v\n"s, "S", "K", "v"},
       {"lines of any length", std::string(5000, ';') + "\n[S]\nK=v\n", "S", "K", "v"},
   };
-  for (const ReadCase& c : cases) {
-    Put(c.file);
-    EXPECT_EQ(Read(c.section, c.key), c.expected) << c.name;
+  for (const std::string& file : AllFiles()) {
+    UseFile(file);
+    for (const ReadCase& c : cases) {
+      Put(c.file);
+      EXPECT_EQ(Read(c.section, c.key), c.expected) << c.name << " in " << file;
+    }
   }
 }
 
@@ -256,15 +272,18 @@ TEST_F(Store, Writes) {
        "[S]\nA=1\nK=v\n\n"},
       {"a value ends at a line end", "[S]\n", "S", "K", "a\n[T]\nb", "[S]\nK=a\n"},
   };
-  for (const WriteCase& c : cases) {
-    Put(c.before);
-    WriteSetting("XPOV.ini", c.section, c.key, c.value);
-    if (c.after) {
-      EXPECT_EQ(Slurp(path_), *c.after) << c.name;
-    } else {
-      EXPECT_FALSE(Exists(path_)) << c.name;
+  for (const std::string& file : AllFiles()) {
+    UseFile(file);
+    for (const WriteCase& c : cases) {
+      Put(c.before);
+      WriteSetting(file.c_str(), c.section, c.key, c.value);
+      if (c.after) {
+        EXPECT_EQ(Slurp(path_), *c.after) << c.name << " in " << file;
+      } else {
+        EXPECT_FALSE(Exists(path_)) << c.name << " in " << file;
+      }
+      EXPECT_TRUE(Temporaries(path_).empty()) << c.name << " in " << file;
     }
-    EXPECT_TRUE(Temporaries(path_).empty()) << c.name;
   }
 }
 

@@ -42,6 +42,10 @@ TEST_F(WindowTest, EveryWidgetInItsPlace) {
   std::vector<Expected> all = {
       {"main window", w.window, xpWidgetClass_MainWindow, L, T, L + 500, T - 350, true,
        "Ovrilo: Assign Functions"},
+      {"mode caption", w.modeCaption, xpWidgetClass_Caption, L + 10, T - 22, L + 120, T - 34, true,
+       "Assignments for"},
+      {"mode list", w.modePopup, -1, L + 125, T - 22, L + 345, T - 34, true,
+       "All aircraft;"},
       {"unit list", w.unitList, -1, L + 10, T - 40, L + 130, T - 52, true, "(No devices found.)"},
   };
   for (int i = 0; i < kAssignRows; ++i) {

@@ -123,6 +123,17 @@ XPSIM_API std::string RootPath();     // temporary X-Plane root, ends in "/"
 XPSIM_API std::string PluginsPath();  // RootPath() + "Resources/plugins/"
 XPSIM_API std::string SettingsPath(); // PluginsPath() + "XPOV.ini"
 XPSIM_API std::string LogPath();      // RootPath() + "Log.txt"
+XPSIM_API std::string ProfilePath(const std::string& name);  // PluginsPath() + "XPOV/profiles/<name>.ini"
+
+// ---- The user's aircraft ------------------------------------------------------------------
+// What XPLMGetNthAircraftModel(0, ...) tells: the .acf file's name and full path. The path
+// is taken relative to RootPath() unless absolute; its folder is made. Reset brings the
+// default back: "Aircraft/Laminar Research/Cessna 172SP/Cessna_172SP.acf".
+XPSIM_API void SetUserAircraft(const std::string& acfPath);
+XPSIM_API std::string UserAircraftPath();  // full path
+// As X-Plane loads the user's aircraft: SetUserAircraft, then message 102 with parameter 0
+// to the plugin when it is enabled.
+XPSIM_API void LoadUserAircraft(const std::string& acfPath);
 // Takes root (RootPath of another process, the test that started this one) as this
 // session's root until the next Reset; it is that process's to remove, and its Log.txt
 // too (this one's lines are in LogText only). This session's own root is removed.

@@ -82,6 +82,9 @@ void RemoveLeftoverTemporaries(const std::string& target);
 bool ReplaceFile(const std::string& target, std::string_view contents,
                  const std::function<bool()>& stillAsRead, FileError* error);
 
+// Creates the folder at path (its parent must exist); one that is there already is fine.
+bool MakeFolder(const std::string& path, FileError* error);
+
 // For tests: a write made to fail at one step of ReplaceFile, as a refused creation, a
 // full disk or a yanked USB stick would, or the process killed there. The hook is asked
 // at each step; true makes the step fail with the system's usual reason for it.

@@ -286,4 +286,12 @@ bool ReplaceFile(const std::string& target, std::string_view contents,
   return true;
 }
 
+bool MakeFolder(const std::string& path, FileError* error) {
+  if (mkdir(path.c_str(), 0755) == 0) return true;
+  const int e = errno;
+  struct stat st;
+  if (e == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  return Fail(error, "creating the folder", e == EEXIST ? ENOTDIR : e);
+}
+
 }  // namespace xpov::os

@@ -332,4 +332,15 @@ bool ReplaceFile(const std::string& target, std::string_view contents,
   }
 }
 
+bool MakeFolder(const std::string& path, FileError* error) {
+  const std::wstring wide = Wide(path);
+  if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+  const DWORD e = GetLastError();
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (e == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return true;
+  return Fail(error, "creating the folder", e == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : e);
+}
+
 }  // namespace xpov::os
