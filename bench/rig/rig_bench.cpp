@@ -16,7 +16,8 @@
 // separate run of the same frames through a seccomp supervisor, never the timed one),
 // output reports the modules received, SDK calls and reads, the distinct datarefs read,
 // heap allocations of the plugin on the main thread, ns per unit; steady frames also their
-// ratio to the floor (x_floor: the pass's distinct reads replayed alone). The argument is
+// ratio to the floor (x_floor: the pass's distinct reads replayed alone); the threads, and
+// the process's resident and virtual memory (MiB). The argument is
 // the units per model (cut to each model's slots); the rig stays plugged between the
 // benchmarks of one size.
 //
@@ -223,6 +224,21 @@ int ThreadCount() {
   return n;
 }
 
+// A figure of /proc/self/status ("VmRSS", "VmSize") in MiB: what the threads cost in memory.
+double StatusMiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  while (status >> name) {
+    if (name == std::string(key) + ":") {
+      double kb = 0;
+      status >> kb;
+      return kb / 1024;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
 void TearDownRig() {
   if (gRig.perModel == 0) return;
   OVDev_SetInputCallback(nullptr);
@@ -417,6 +433,8 @@ void BM_Rig(benchmark::State& state) {
   state.counters["units"] = gRig.units;
   state.counters["ns/unit"] = total / frames / gRig.units;
   state.counters["threads"] = ThreadCount();
+  state.counters["rss_MiB"] = StatusMiB("VmRSS");
+  state.counters["vm_MiB"] = StatusMiB("VmSize");
   CountReads(state, kind, i);
   CountSyscalls(state, kind, i + 2);
   if (kind == kSteady) {

@@ -1,6 +1,6 @@
 #include "controllers/autopilot_panel.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -8,6 +8,7 @@
 #include "bindings/binding_factory.h"
 #include "bindings/custom_binding.h"
 #include "controllers/collections.h"
+#include "controllers/display_text.h"
 #include "controllers/panels.h"
 #include "controllers/unit_config.h"
 #include "device/ovdev.h"
@@ -59,15 +60,14 @@ void APCDisplayText(int display, const char* text, char* out, size_t size) {
   if (display < 1 || display > OVAPCController::kKnobs || text == nullptr) return;
   const DisplayRow& row = kDisplays[display - 1];
   const size_t length = strnlen(text, kDisplayTextSize);
-  const int n = static_cast<int>(length);
   if (row.take == 0) {
     const bool fills = SegmentPositions(text, length) >= row.positions;
-    snprintf(out, size, fills ? "%.*s" : " %.*s", n, text);
+    JoinText(out, size, fills ? "" : " ", text, length);
     return;
   }
   // Never start behind the end of a short text.
-  const int skip = row.skip < n ? row.skip : n;
-  snprintf(out, size, "%.*s", row.take, text + skip);
+  const size_t skip = std::min(static_cast<size_t>(row.skip), length);
+  JoinText(out, size, "", text + skip, static_cast<size_t>(row.take));
 }
 
 void OVAPCController::Configure(const UnitConfiguration& config) {
@@ -162,7 +162,7 @@ void OVAPCController::Refresh() {
       char text[kAPCDisplayTextSize];
       APCDisplayText(k + 1, v->text(), text, sizeof text);
       kDisplays[k].send(unitIndex_, text);
-      snprintf(shownTexts_[k], sizeof shownTexts_[k], "%s", v->text());
+      JoinText(shownTexts_[k], sizeof shownTexts_[k], "", v->text());
     }
     shownVersions_[k] = v->textVersion();
   }

@@ -156,8 +156,10 @@ int ReleaseGoneUnits() {
 }
 
 void RefreshAllControllers() {
-  // Every unit compares against one read of each variable.
+  // Every unit compares against one read of each variable, and what the pass queues for
+  // the modules wakes their writers once, at its end.
   SourcePass pass;
+  OVDev_Batch batch;
   // ForEachController's order, straight from the collections (this is the main thread,
   // which alone resizes them): the lookups cost more than many a unit's update.
   ForEachControllerModel([](const ControllerModel& row) {

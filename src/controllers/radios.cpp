@@ -1,7 +1,6 @@
 #include "controllers/radios.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -9,6 +8,7 @@
 #include "bindings/catalogue.h"
 #include "bindings/radio_families.h"
 #include "controllers/collections.h"
+#include "controllers/display_text.h"
 #include "controllers/panels.h"
 #include "controllers/unit_config.h"
 #include "device/ovdev.h"
@@ -37,21 +37,12 @@ int AddKnobCount(const uint8_t* at, int control, ControlChange* changes, int cap
 
 int16_t Steps(int value) { return static_cast<int16_t>(std::clamp(value, -32768, 32767)); }
 
-// prefix then text, cut to fit size: what every pass builds, too often for snprintf.
-void JoinText(char* out, size_t size, const char* prefix, const char* text) {
-  if (size == 0) return;
-  size_t n = 0;
-  for (; *prefix != '\0' && n + 1 < size; ++prefix) out[n++] = *prefix;
-  for (; *text != '\0' && n + 1 < size; ++text) out[n++] = *text;
-  out[n] = '\0';
-}
-
 // Sends text through send when it differs from what was sent last, and remembers it.
 template <size_t N, typename Send>
 void SendIfChanged(const char* text, char (&shown)[N], Send send) {
   if (strcmp(text, shown) == 0) return;
   send(text);
-  snprintf(shown, N, "%s", text);
+  JoinText(shown, N, "", text);
 }
 
 }  // namespace

@@ -159,6 +159,19 @@ uint32_t OVDev_TakeGoneUnits(int32_t model);
 // unknown codes.
 int32_t OVDev_UnitSlots(int32_t model);
 
+// Reports queued by the Set operations between these two calls (they nest) reach their
+// writers together when the last batch ends, with one wake-up for all of them: a refresh
+// pass or a frame costs one system call, not one per report. Outside a batch each Set
+// operation wakes its writer at once. OVDev_Batch holds one for its scope.
+void OVDev_BeginBatch();
+void OVDev_EndBatch();
+struct OVDev_Batch {
+  OVDev_Batch() { OVDev_BeginBatch(); }
+  ~OVDev_Batch() { OVDev_EndBatch(); }
+  OVDev_Batch(const OVDev_Batch&) = delete;
+  OVDev_Batch& operator=(const OVDev_Batch&) = delete;
+};
+
 // ---------------------------------------------------------------------------------------
 // Per-model operations. Unit indexes count from 0. Texts are zero-terminated; a null text
 // blanks the display. Outputs named delta are cleared by the read; a null output is

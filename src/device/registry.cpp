@@ -236,6 +236,7 @@ int32_t OVDev_Open(void* /*moduleInstance: no window handle is needed here*/) {
   Layer& layer = TheLayer();
   // Chosen afresh every time: the simulated host may have started or stopped its bus.
   layer.backend = &xpov::hid::ActiveBackend();
+  StartWriterRelay();
   layer.monitoring = layer.backend->startMonitor(&HandleDeviceNotice);
 
   std::lock_guard<std::mutex> lock(layer.lifecycle);
@@ -288,6 +289,7 @@ int32_t OVDev_CloseAll() {
     // The plugin's code must stay mapped while such a writer runs, even once unloaded.
     if (leftBehind) xpov::PinOwnModule();
     if (dropped > 0) LogDroppedAtStop(dropped, slowUnits);
+    StopWriterRelay();  // no writer of ours waits for a ring any more
   }
   // Every reader has ended: nobody can be inside the callback now.
   InputCallbackLock& cb = Callback();
@@ -319,6 +321,9 @@ int32_t OVDev_UnitSlots(int32_t model) {
     if (SlotDriver(row, slot - 1) != nullptr) return slot;
   return 0;
 }
+
+void OVDev_BeginBatch() { BeginWriterBatch(); }
+void OVDev_EndBatch() { EndWriterBatch(); }
 
 int32_t OVDev_SetInputCallback(OVDev_InputCallback callback) {
   if (callback == nullptr) return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/guard.h"
+#include "base/os/wake_word.h"
 #include "device/ovdev.h"
 
 namespace xpov::device {
@@ -26,7 +27,97 @@ std::string Upper(std::string s) {
 
 bool OwnHandle(WriterKind kind) { return kind == WriterKind::kOwn || kind == WriterKind::kOwnRdu; }
 
+// The one word every writer sleeps on, each on a channel of its own choosing, so a pass
+// that queued for many units wakes their writers with one call. While a batch is open the
+// channels rung are only noted, and rung together when the last batch closes. Never
+// destroyed before a writer that may outlive the plugin's stop.
+struct WriterBell {
+  os::WakeWord word;
+  std::atomic<int> batches{0};
+  std::atomic<uint32_t> held{0};  // channels rung during the open batches
+  std::atomic<uint32_t> nextChannel{0};
+  // The relay: waking a hundred writers costs the waking thread a millisecond, so the
+  // caller (the simulator's frame) only wakes the relay, which rings for it.
+  os::WakeWord relayWord;
+  std::atomic<uint32_t> relayed{0};  // channels the relay is to ring
+  std::atomic<bool> relayRunning{false};
+  std::atomic<bool> relayStop{false};
+};
+constinit WriterBell gBell;
+
+// Started and ended by the layer's owner (one thread). Never destroyed: a joinable thread
+// destroyed at exit would end the process.
+std::thread& Relay() {
+  static std::thread* relay = new std::thread;
+  return *relay;
+}
+
+// Rings now, through the relay when there is one.
+void RingNow(uint32_t channels) {
+  if (!gBell.relayRunning.load()) {
+    gBell.word.ring(channels);
+    return;
+  }
+  gBell.relayed.fetch_or(channels);
+  gBell.relayWord.ring(1);  // no system call while the relay is awake
+  // Stopped meanwhile: its last look may have come before these.
+  if (!gBell.relayRunning.load())
+    if (const uint32_t left = gBell.relayed.exchange(0)) gBell.word.ring(left);
+}
+
+void Ring(uint32_t channels) {
+  if (gBell.batches.load() > 0) {
+    gBell.held.fetch_or(channels);
+    if (gBell.batches.load() > 0) return;  // the close rings it
+    // The last batch closed meanwhile and may have missed these: ring what is held.
+    channels = gBell.held.exchange(0);
+    if (channels == 0) return;
+  }
+  RingNow(channels);
+}
+
+void RelayLoop() {
+  while (!gBell.relayStop.load()) {
+    // Read before the look: channels handed over after it move the word on.
+    const uint32_t seen = gBell.relayWord.value();
+    const uint32_t channels = gBell.relayed.exchange(0);
+    if (channels != 0)
+      gBell.word.ring(channels);
+    else
+      gBell.relayWord.wait(seen, 1, -1);
+  }
+  // Whatever came last is still rung.
+  if (const uint32_t channels = gBell.relayed.exchange(0)) gBell.word.ring(channels);
+}
+
 }  // namespace
+
+void BeginWriterBatch() { gBell.batches.fetch_add(1); }
+
+void EndWriterBatch() {
+  if (gBell.batches.fetch_sub(1) != 1) return;
+  const uint32_t channels = gBell.held.exchange(0);
+  if (channels != 0) RingNow(channels);
+}
+
+void StartWriterRelay() {
+  if (Relay().joinable()) return;
+  gBell.relayStop.store(false);
+  try {
+    Relay() = std::thread([] { Guarded("the writers' relay", [] { RelayLoop(); }); });
+  } catch (...) {
+    return;  // no thread to be had: callers ring themselves
+  }
+  gBell.relayRunning.store(true);
+}
+
+void StopWriterRelay() {
+  if (!Relay().joinable()) return;
+  gBell.relayRunning.store(false);  // rings from now on go straight to the writers
+  gBell.relayStop.store(true);
+  gBell.relayWord.ring(1);
+  Relay().join();
+}
 
 bool ReportQueue::pushBack(const Report& report) {
   if (full()) return false;
@@ -56,6 +147,7 @@ UnitDriver::UnitDriver(const ModelInfo& model, hid::Backend& backend,
       sink_(sink),
       identity_(Upper(device.identity.empty() ? device.path : device.identity)),
       unitIndex_(unitIndex),
+      channel_(1u << (gBell.nextChannel.fetch_add(1) % 32)),
       path_(device.path) {
   begin(true);
 }
@@ -136,8 +228,11 @@ void UnitDriver::beginStop(Clock::time_point deadline) {
     std::lock_guard<std::mutex> lock(mu_);
     stop_.store(true, std::memory_order_release);
     stopDeadline_ = deadline;
+    writerAsleep_ = false;
   }
-  writerWake_.notify_all();
+  // At once and whatever was rung before: inside a batch the rings of the reports queued
+  // so far are still held, and whoever stops waits for the writer's drain.
+  gBell.word.ring(channel_);
   stopWake_.notify_all();
   // Only start() and stop() replace working_, and they never run at the same time.
   if (working_) working_->cancel();
@@ -179,12 +274,30 @@ void UnitDriver::writerEnded() {
 }
 
 void UnitDriver::dropQueued() {
-  droppedAtStop_ += queue_.size();
+  droppedAtStop_ += queue_.size() + asideCount_;
   queue_.clear();
-  for (Report& r : aside_) {
-    if (r.length != 0) ++droppedAtStop_;
-    r.length = 0;
-  }
+  clearAside();
+}
+
+void UnitDriver::clearAside() {
+  for (Report& r : aside_) r.length = 0;
+  asideCount_ = 0;
+}
+
+bool UnitDriver::takeAsleep() {
+  const bool asleep = writerAsleep_;
+  writerAsleep_ = false;  // one ring is enough until it sleeps again
+  return asleep;
+}
+
+void UnitDriver::sleepUntilRung(std::unique_lock<std::mutex>& lock) {
+  // Read before the lock goes: a report queued after it moves the word on.
+  const uint32_t seen = gBell.word.value();
+  writerAsleep_ = true;
+  lock.unlock();
+  gBell.word.wait(seen, channel_, -1);
+  lock.lock();
+  writerAsleep_ = false;
 }
 
 void UnitDriver::readInitialFeature() {
@@ -212,6 +325,11 @@ bool UnitDriver::hasWorkingHandle() const {
 int UnitDriver::queueLength() const {
   std::lock_guard<std::mutex> lock(mu_);
   return queue_.size();
+}
+
+bool UnitDriver::writerSleeping() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return writerAsleep_;
 }
 
 void UnitDriver::waitForStop(int ms) {
@@ -271,7 +389,7 @@ void UnitDriver::readerLoop(hid::Device* device, int length) {
 }
 
 void UnitDriver::refill() {
-  while (!queue_.full()) {
+  while (asideCount_ > 0 && !queue_.full()) {
     int oldest = -1;
     for (int id = 0; id < kReportIds; ++id)
       if (aside_[id].length != 0 && (oldest < 0 || asideOrder_[id] < asideOrder_[oldest]))
@@ -279,38 +397,51 @@ void UnitDriver::refill() {
     if (oldest < 0) return;
     queue_.pushBack(aside_[oldest]);
     aside_[oldest].length = 0;
+    --asideCount_;
   }
 }
 
 bool UnitDriver::queue(const Report& report) {
   const int id = report.id();
-  std::lock_guard<std::mutex> lock(mu_);
-  if (id < kReportIds) newest_[id] = report;
-  if (!present()) return false;
-  refill();  // reports kept aside are older than this one
-  if (queue_.pushBack(report)) {
-    if (id < kReportIds) aside_[id].length = 0;  // superseded
-    writerWake_.notify_one();
-  } else if (id < kReportIds) {
-    aside_[id] = report;
-    asideOrder_[id] = ++asideClock_;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (id < kReportIds) newest_[id] = report;
+    if (!present()) return false;
+    refill();  // reports kept aside are older than this one
+    if (queue_.pushBack(report)) {
+      if (id < kReportIds && aside_[id].length != 0) {  // superseded
+        aside_[id].length = 0;
+        --asideCount_;
+      }
+      wake = takeAsleep();
+    } else if (id < kReportIds) {
+      if (aside_[id].length == 0) ++asideCount_;
+      aside_[id] = report;
+      asideOrder_[id] = ++asideClock_;
+    }
   }
+  if (wake) Ring(channel_);
   return true;
 }
 
 void UnitDriver::setPresent(bool present) {
-  std::lock_guard<std::mutex> lock(mu_);
-  present_.store(present, std::memory_order_release);
-  if (!present) return;
-  bool any = false;
-  for (const Report& r : newest_) any = any || r.length != 0;
-  if (!any) return;
-  // The newest report of every id supersedes whatever is still queued.
-  queue_.clear();
-  for (Report& r : aside_) r.length = 0;
-  for (const Report& r : newest_)
-    if (r.length != 0) queue_.pushBack(r);
-  writerWake_.notify_one();
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    present_.store(present, std::memory_order_release);
+    if (!present) return;
+    bool any = false;
+    for (const Report& r : newest_) any = any || r.length != 0;
+    if (!any) return;
+    // The newest report of every id supersedes whatever is still queued.
+    queue_.clear();
+    clearAside();
+    for (const Report& r : newest_)
+      if (r.length != 0) queue_.pushBack(r);
+    wake = takeAsleep();
+  }
+  if (wake) Ring(channel_);
 }
 
 void UnitDriver::writerLoop(hid::Device* working, std::string path) {
@@ -321,12 +452,12 @@ void UnitDriver::writerLoop(hid::Device* working, std::string path) {
   while (!stopRequested()) {
     if (queue_.empty()) {
       retrying = false;
-      writerWake_.wait(lock, [this] { return stopRequested() || !queue_.empty(); });
+      sleepUntilRung(lock);
       continue;
     }
     if (retrying) {
-      writerWake_.wait_for(lock, std::chrono::milliseconds(kRetryMs),
-                           [this] { return stopRequested(); });
+      stopWake_.wait_for(lock, std::chrono::milliseconds(kRetryMs),
+                         [this] { return stopRequested(); });
       if (stopRequested()) break;
     }
     const Report report = queue_.popFront();
@@ -379,7 +510,7 @@ void UnitDriver::sendDrained(hid::Device* working, std::unique_lock<std::mutex>&
     lock.lock();
     if (!sent) {
       queue_.clear();
-      for (Report& r : aside_) r.length = 0;
+      clearAside();
       return;
     }
   }

@@ -42,6 +42,17 @@ class ReportQueue {
   int count_ = 0;
 };
 
+// Reports queued between these two (they nest; any thread) wake their writers together
+// when the last batch ends: one system call for a whole refresh pass or frame. Outside a
+// batch a queued report wakes its writer at once.
+void BeginWriterBatch();
+void EndWriterBatch();
+// A thread that does the waking for whoever queued, so the caller pays for one wake-up
+// however many writers it wakes; without it each caller wakes the writers itself. Started
+// and stopped by one thread, with the layer.
+void StartWriterRelay();
+void StopWriterRelay();
+
 // Receives every decoded input record: (model code, unit index, record).
 using InputSink = void (*)(int32_t model, int32_t unit, const void* record);
 
@@ -103,6 +114,8 @@ class UnitDriver {
 
   // For tests and benchmarks.
   int queueLength() const;
+  // The writer sleeps until a ring (and none has come for it yet).
+  bool writerSleeping() const;
   bool running() const { return reader_.joinable(); }
   bool hasWorkingHandle() const;
 
@@ -115,6 +128,12 @@ class UnitDriver {
   void sendDrained(hid::Device* working, std::unique_lock<std::mutex>& lock);
   void writerEnded();
   void dropQueued();  // unit lock held: everything waiting counts as dropped at stop
+  void clearAside();  // unit lock held
+  // Unit lock held. Whether the writer sleeps waiting for a ring; it counts as awake
+  // from now on, so the reports after this one ring no more.
+  bool takeAsleep();
+  // Writer, unit lock held: sleeps until a ring of its channel (a report or the stop).
+  void sleepUntilRung(std::unique_lock<std::mutex>& lock);
   bool stopRequested() const { return stop_.load(std::memory_order_acquire); }
   // Waits until stop is asked for, or for at most `ms` milliseconds (negative: no limit).
   void waitForStop(int ms);
@@ -126,10 +145,10 @@ class UnitDriver {
   const InputSink sink_;
   const std::string identity_;
   const int unitIndex_;
+  const uint32_t channel_;  // the writer's bit of the bell
 
   // Unit lock: queue, model state, present, remembered reports, how the stop goes.
   mutable std::mutex mu_;
-  std::condition_variable writerWake_;
   std::condition_variable stopWake_;
   std::condition_variable writerEndedWake_;
   ReportQueue queue_;
@@ -137,7 +156,11 @@ class UnitDriver {
   std::array<Report, kReportIds> aside_{};          // dropped by a full queue, newest per id
   std::array<uint64_t, kReportIds> asideOrder_{};  // when each was kept aside
   uint64_t asideClock_ = 0;
-  std::array<uint8_t, kMaxRecord> state_{};
+  int asideCount_ = 0;        // reports aside
+  bool writerAsleep_ = false;  // the writer sleeps on its channel of the bell
+  // Read in place as the model's packed record: its 16-bit fields must not land on odd
+  // addresses whatever comes before it here.
+  alignas(8) std::array<uint8_t, kMaxRecord> state_{};
   std::string path_;
   std::atomic<bool> present_{false};
   std::atomic<bool> stop_{false};

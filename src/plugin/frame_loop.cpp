@@ -5,6 +5,7 @@
 #include "controllers/collections.h"
 #include "controllers/event_queue.h"
 #include "controllers/unit_config.h"
+#include "device/ovdev.h"
 #include "plugin/overlay.h"
 #include "plugin/shell.h"
 
@@ -13,6 +14,8 @@ namespace xpov {
 namespace {
 
 void EveryFrame() {
+  // The frame's reports (its events' and its refresh's) wake the writers once, at its end.
+  OVDev_Batch batch;
   FlushQueuedLog();
   // Modules plugged in since the last frame; configured once the first load has run.
   if (AddArrivedUnits(Shell().configurationLoaded) > 0) FlushQueuedLog();
@@ -22,6 +25,7 @@ void EveryFrame() {
 }
 
 void HalfSecond() {
+  OVDev_Batch batch;
   ShellState& s = Shell();
   if (!s.configurationLoaded) {
     // Set first: a load that fails part-way is not tried again every half second.

@@ -311,7 +311,8 @@ TEST_F(Registry, OpenTwiceKeepsOneDriverPerUnit) {
   EXPECT_EQ(OVDev_TL6_Count(), 1);
   EXPECT_EQ(b8->handles(), 1);
   EXPECT_EQ(tl6->handles(), 1);
-  const int expected = before + 1 + 2 + 1;  // monitor, B8 reader and writer, TL6 reader
+  // Monitor, the writers' relay, B8 reader and writer, TL6 reader.
+  const int expected = before + 1 + 1 + 2 + 1;
   EXPECT_EQ(ThreadCountSettled(expected), expected);
   b8->push({1, 1});
   ASSERT_TRUE(b8->waitUntil([](FakeUnit& u) { return u.input.empty(); }));
@@ -325,7 +326,8 @@ TEST_F(Registry, CloseAllLeavesNoThreadHandleOrMonitor) {
   for (const auto& m : device::kModels) units.push_back(add(m.productId));
   OVDev_Open(nullptr);
   OVDev_SetInputCallback(&EventLog::Callback);
-  const int running = before + 1 + 11 + 10;  // monitor, a reader each, writers but the TL6's
+  // Monitor, the writers' relay, a reader each, writers but the TL6's.
+  const int running = before + 1 + 1 + 11 + 10;
   EXPECT_EQ(ThreadCountSettled(running), running);
   EXPECT_EQ(fake.liveDevices(), 11);
   EXPECT_TRUE(fake.monitoring());

@@ -107,6 +107,69 @@ TEST_F(Transport, StopSendsEverythingQueuedBeforeClosing) {
   }
 }
 
+bool WaitUntilWritersSleep(std::initializer_list<UnitDriver*> drivers) {
+  const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
+  for (UnitDriver* d : drivers)
+    while (!d->writerSleeping())
+      if (Clock::now() > limit) return false;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+// Reports queued inside a batch wait, every one, until the outermost batch ends, then
+// reach their units in order, with or without the relay doing the waking. A stop or an
+// unplug and return inside a batch does not wait for its end.
+TEST_F(Transport, ABatchWakesItsWritersAtItsEndAndStopsInsideItStillDrain) {
+  for (bool relay : {false, true}) {
+    SCOPED_TRACE(relay ? "relay" : "no relay");
+    if (relay) StartWriterRelay();
+    const std::string path1 = relay ? "/dev/hidraw2" : "/dev/hidraw0";
+    const std::string path2 = relay ? "/dev/hidraw3" : "/dev/hidraw1";
+    auto b8 = add(kRowB8, path1);
+    auto r8 = add(kRowR8, path2);
+    auto d1 = make(kRowB8, b8, path1);
+    auto d2 = make(kRowR8, r8, path2);
+    ASSERT_TRUE(WaitUntilWritersSleep({d1.get(), d2.get()}));
+    BeginWriterBatch();
+    BeginWriterBatch();
+    for (uint8_t i = 1; i <= 3; ++i) {
+      d1->queue(ByteReport(2, i));
+      d2->queue(ByteReport(6, i));
+    }
+    EndWriterBatch();
+    // Nothing wakes them yet (a wrong wake would send at once).
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(b8->attempts() + r8->attempts(), 0);
+    EndWriterBatch();
+    const std::vector<Bytes> three = {{2, 1}, {2, 2}, {2, 3}};
+    ASSERT_TRUE(b8->waitUntil([](FakeUnit& u) { return u.sent.size() == 3; }));
+    ASSERT_TRUE(r8->waitUntil([](FakeUnit& u) { return u.sent.size() == 3; }));
+    EXPECT_EQ(b8->sentReports(), three);
+    EXPECT_EQ(r8->sentReports(), (std::vector<Bytes>{{6, 1}, {6, 2}, {6, 3}}));
+
+    // Away and back inside a batch: the newest report goes out when the batch ends.
+    ASSERT_TRUE(WaitUntilWritersSleep({d2.get()}));
+    BeginWriterBatch();
+    d2->setPresent(false);
+    d2->queue(ByteReport(6, 4));
+    d2->setPresent(true);
+    EndWriterBatch();
+    ASSERT_TRUE(r8->waitUntil([](FakeUnit& u) { return u.sent.size() == 4; }));
+    EXPECT_EQ(r8->sentReports().back(), (Bytes{6, 4}));
+
+    // A stop inside a batch sends what is queued and returns.
+    ASSERT_TRUE(WaitUntilWritersSleep({d1.get()}));
+    BeginWriterBatch();
+    d1->queue(ByteReport(2, 4));
+    d1->queue(ByteReport(2, 5));
+    d1->stop();
+    EndWriterBatch();
+    EXPECT_EQ(b8->sentReports(), (std::vector<Bytes>{{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}));
+    d2.reset();
+    if (relay) StopWriterRelay();
+  }
+}
+
 TEST_F(Transport, StopGivesUpOnAModuleThatStopsAnswering) {
   auto unit = add(kRowR8);
   auto d = make(kRowR8, unit);

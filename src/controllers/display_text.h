@@ -1,0 +1,22 @@
+// The texts controllers build for their displays on every refresh pass: short copies,
+// too often for snprintf and its locale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace xpov {
+
+// prefix, then text up to its NUL or its first `take` characters, into out (size bytes):
+// cut to fit and always NUL-terminated, as snprintf(out, size, "%s%.*s", prefix, take,
+// text) writes it. Nothing for a size of 0.
+inline void JoinText(char* out, size_t size, const char* prefix, const char* text,
+                     size_t take = SIZE_MAX) {
+  if (size == 0) return;
+  size_t n = 0;
+  for (; *prefix != '\0' && n + 1 < size; ++prefix) out[n++] = *prefix;
+  for (; take > 0 && *text != '\0' && n + 1 < size; --take) out[n++] = *text++;
+  out[n] = '\0';
+}
+
+}  // namespace xpov
