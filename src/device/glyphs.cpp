@@ -95,9 +95,11 @@ uint16_t AlphaGlyph(unsigned char c) { return kAlphaTable.glyphs[c]; }
 // Each position written once: the text's glyphs, then blanks.
 void EncodeSevenSegment(const char* text, int positions, Glyphs style, uint8_t* out) {
   const uint8_t* glyphs = kSegmentTables.rows[static_cast<int>(style)];
-  const bool reversed = style == Glyphs::kReversed;  // first character in the last byte
+  // The reversed display takes its first character in the last byte.
+  const int step = style == Glyphs::kReversed ? -1 : 1;
+  uint8_t* at = step < 0 ? out + positions - 1 : out;
   const auto* s = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
-  for (int pos = 0; pos < positions; ++pos) {
+  for (int pos = 0; pos < positions; ++pos, at += step) {
     uint8_t glyph = 0;
     if (*s != 0) {
       glyph = glyphs[*s++];
@@ -106,7 +108,7 @@ void EncodeSevenSegment(const char* text, int positions, Glyphs style, uint8_t* 
         ++s;
       }
     }
-    out[reversed ? positions - 1 - pos : pos] = glyph;
+    *at = glyph;
   }
 }
 
