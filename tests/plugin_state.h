@@ -5,13 +5,14 @@
 #include "bindings/power.h"
 #include "controllers/collections.h"
 #include "plugin/shell.h"
+#include "settings/profiles.h"
 #include "sdk/xplm.h"
 
 namespace xpov::testing {
 
 // The plugin's process-wide state as a fresh load has it: the shell's, no trace, the log
 // and status lines going where the plugin sends them, the power test's handles looked up
-// again, and every model's collection empty with no event queued. The simulated host is
+// again, no aircraft known, and every model's collection empty with no event queued. The simulated host is
 // the caller's to reset (first).
 inline void ResetPluginState() {
   Shell() = ShellState{};
@@ -19,6 +20,7 @@ inline void ResetPluginState() {
   SetLogSink(XPLMDebugString);
   SetStatusSink(SetStatusText);
   forgetPowerDatarefs();
+  ForgetUserAircraft();
   ClearControllers();
 }
 

@@ -120,6 +120,8 @@ std::string ProfileName(std::string_view acf) {
 
 const UserAircraftInfo& UserAircraft() { return gAircraft; }
 
+void ForgetUserAircraft() { gAircraft = UserAircraftInfo{}; }
+
 void SetUserAircraft(const char* acfFileName, const char* acfPath) {
   UserAircraftInfo a;
   a.acfFile = acfFileName ? acfFileName : "";

@@ -38,6 +38,8 @@ const UserAircraftInfo& UserAircraft();
 void SetUserAircraft(const char* acfFileName, const char* acfPath);
 // The same from XPLMGetNthAircraftModel(0, ...).
 void ReadUserAircraft();
+// No aircraft known, as at a fresh load.
+void ForgetUserAircraft();
 
 // The profile's file name as SettingsFilePath takes it ("XPOV/profiles/C172.ini", with
 // the system's separator); empty without a profile name.

@@ -22,6 +22,7 @@
 #include "ui/assign_window.h"
 #include "ui/pages.h"
 #include "ui/popup_look.h"
+#include "settings/profiles.h"
 #include "ui/popup_button.h"
 #include "xpsim/sim.h"
 
@@ -32,6 +33,7 @@ class WindowTest : public BusTest {
   void SetUp() override {
     BusTest::SetUp();
     ForgetPopupLook();  // its handles are those of the last test's simulator
+    ForgetUserAircraft();  // and no aircraft of the last test's
   }
   void TearDown() override {
     CloseAssignWindow();

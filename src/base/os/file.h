@@ -68,6 +68,9 @@ class ChangeLock {
 
 // The name of this writer's temporaries for target begins so; the rest is its own.
 std::string TemporaryPrefix(const std::string& target);
+// A file name (no folder) in target's folder that a writer's temporary for target had:
+// "<name>_TMP.<digits>.<digits>", or the older fixed "<name>_TMP".
+bool IsLeftoverTemporary(const std::string& target, std::string_view name);
 
 // Removes the temporaries writers killed in the middle of a write left beside target
 // (theirs and the older fixed "<target>_TMP"). Only while holding the ChangeLock: then no

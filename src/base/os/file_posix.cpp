@@ -40,10 +40,6 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 class Fd {
  public:
@@ -94,14 +90,6 @@ void SyncFolderOf(const std::string& path) {
   close(fd);
 }
 
-// "<digits>.<digits>": the part of a temporary's name after the prefix.
-bool IsOwnSuffix(std::string_view s) {
-  const size_t dot = s.find('.');
-  if (dot == 0 || dot == std::string_view::npos || dot + 1 == s.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (i != dot && (s[i] < '0' || s[i] > '9')) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -238,18 +226,13 @@ void ChangeLock::Unlock() {
   handle_ = -1;
 }
 
-std::string TemporaryPrefix(const std::string& target) { return target + "_TMP."; }
-
 void RemoveLeftoverTemporaries(const std::string& target) {
   const std::string folder = FolderOf(target);
-  const std::string own = NameOf(TemporaryPrefix(target));
-  const std::string old = NameOf(target) + "_TMP";
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    const bool ours = name.substr(0, own.size()) == own && IsOwnSuffix(name.substr(own.size()));
-    if (!ours && name != old) continue;
+    if (!IsLeftoverTemporary(target, name)) continue;
     const std::string path = folder + std::string(name);
     struct stat st;
     // Only files: a folder of that name is nobody's temporary.

@@ -56,10 +56,6 @@ std::string FolderOf(const std::string& path) {
   return sep == std::string::npos ? ".\\" : path.substr(0, sep + 1);
 }
 
-std::string NameOf(const std::string& path) {
-  const size_t sep = LastSeparator(path);
-  return sep == std::string::npos ? path : path.substr(sep + 1);
-}
 
 class Handle {
  public:
@@ -113,14 +109,6 @@ bool WriteAll(HANDLE h, std::string_view data) {
   return true;
 }
 
-// "<digits>.<digits>": the part of a temporary's name after the prefix.
-bool IsOwnSuffix(std::string_view s) {
-  const size_t dot = s.find('.');
-  if (dot == 0 || dot == std::string_view::npos || dot + 1 == s.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (i != dot && (s[i] < '0' || s[i] > '9')) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -277,12 +265,8 @@ void ChangeLock::Unlock() {
   handle_ = -1;
 }
 
-std::string TemporaryPrefix(const std::string& target) { return target + "_TMP."; }
-
 void RemoveLeftoverTemporaries(const std::string& target) {
   const std::string folder = FolderOf(target);
-  const std::string own = NameOf(TemporaryPrefix(target));
-  const std::string old = NameOf(target) + "_TMP";
   WIN32_FIND_DATAW entry;
   const HANDLE find = FindFirstFileW(Wide(folder + "*").c_str(), &entry);
   if (find == INVALID_HANDLE_VALUE) return;
@@ -290,9 +274,7 @@ void RemoveLeftoverTemporaries(const std::string& target) {
     // Only files: a folder of that name is nobody's temporary.
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     const std::string name = Utf8(entry.cFileName, -1).c_str();
-    const std::string_view view = name;
-    const bool ours = view.substr(0, own.size()) == own && IsOwnSuffix(view.substr(own.size()));
-    if (ours || name == old) DeleteFileW(Wide(folder + name).c_str());
+    if (IsLeftoverTemporary(target, name)) DeleteFileW(Wide(folder + name).c_str());
   } while (FindNextFileW(find, &entry));
   FindClose(find);
 }
