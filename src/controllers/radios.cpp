@@ -1,6 +1,7 @@
 #include "controllers/radios.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "bindings/binding_factory.h"
@@ -144,7 +145,9 @@ void LabelRadioController::Refresh() {
   if (shown == nullptr) return;
   // The most common pass: what was sent is what the shown value still says.
   if (shown->textVersion() == sentVersion_) return;
-  SendIfChanged("", shown->label(), shownLabel_, [this](const char* t) { sendLabel(t); });
+  // The label seldom changes with the value: a plain compare tells it sooner.
+  if (strcmp(shown->label(), shownLabel_) != 0)
+    SendIfChanged("", shown->label(), shownLabel_, [this](const char* t) { sendLabel(t); });
   SendIfChanged(valuePrefix(*shown), shown->text(), shownValue_,
                 [this](const char* t) { sendValue(t); });
   sentVersion_ = shown->textVersion();
