@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "base/guard.h"
+#include "base/log.h"
 #include "sdk/gl.h"
 #include "sdk/xplm.h"
 #include "xpsim/scenario.h"
@@ -459,6 +462,14 @@ TEST(Log, OnlyTheWholeLineOfAGuardCountsAsItsFailure) {
   EXPECT_EQ(xpsim::GuardFailures().size(), 1u);
   xpsim::Reset();
   EXPECT_TRUE(xpsim::GuardFailures().empty());
+
+  // The line as the plugin's own guard writes it.
+  xpov::SetLogSink(XPLMDebugString);
+  xpov::Guarded("a host test", [] { throw std::runtime_error("thrown on purpose"); });
+  xpov::FlushQueuedLog();
+  xpov::SetLogSink(nullptr);
+  EXPECT_EQ(xpsim::TakeGuardFailures(""),
+            std::vector<std::string>{"XPOV: thrown on purpose (in a host test); that step was skipped"});
 }
 
 // ---- Repeats and the process's own counts ----------------------------------------------
