@@ -542,7 +542,7 @@ void Register() {
 
   // A guard's line that no step expects fails the file at its end.
   Step("expect guard failure",
-       "expect guard failure [<text>]   (a guard of the plugin caught an exception, its line has the text; it is no failure then)",
+       "expect guard failure [<text>]   (a guard caught an exception and logged a line with the text)",
        Words{0, 1}, [](StepContext& ctx) {
     const std::string part = ctx.args.empty() ? std::string() : ctx.args[0];
     if (!TakeGuardFailures(part).empty()) return true;
