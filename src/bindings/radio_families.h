@@ -35,10 +35,10 @@ constexpr bool familiesInOrder() {
 static_assert(familiesInOrder(), "a family's RadioModel is its place in the table");
 
 // The family of a RadioModel number or of a model code; null when none.
+// By place, as the table is in order: the radio-selection bindings ask on every pass.
 constexpr const RadioFamily* findRadioFamily(int radioModel) {
-  for (const RadioFamily& f : kRadioFamilies)
-    if (f.radioModel == radioModel) return &f;
-  return nullptr;
+  constexpr int kFamilies = static_cast<int>(sizeof kRadioFamilies / sizeof kRadioFamilies[0]);
+  return radioModel >= 0 && radioModel < kFamilies ? &kRadioFamilies[radioModel] : nullptr;
 }
 constexpr const RadioFamily* radioFamilyOfCode(int modelCode) {
   for (const RadioFamily& f : kRadioFamilies)

@@ -1,6 +1,5 @@
 #include "device/glyphs.h"
 
-#include <cstring>
 
 namespace xpov::device {
 namespace {
@@ -21,11 +20,11 @@ constexpr uint16_t kAlphaLetters[26] = {
 constexpr uint16_t kAlphaDigits[10] = {0x3F11, 0x0601, 0x1921, 0x0D03, 0x2622,
                                        0x4D02, 0x3D22, 0x2700, 0x3F22, 0x2F22};
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool IsLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
 
-uint8_t BracketGlyph(unsigned char c) {
+constexpr uint8_t BracketGlyph(unsigned char c) {
   switch (c) {
     case '-': return 0x40;
     case '[': return 0x39;
@@ -34,15 +33,7 @@ uint8_t BracketGlyph(unsigned char c) {
   }
 }
 
-uint8_t GlyphFor(unsigned char c, Glyphs style) {
-  if (style == Glyphs::kReversed) return IsDigit(c) ? kSegDigits[c - '0'] : BracketGlyph(c);
-  if (c == '.') return style == Glyphs::kApc ? kSegmentPoint : 0x00;
-  return SevenSegmentGlyph(c);
-}
-
-}  // namespace
-
-uint8_t SevenSegmentGlyph(unsigned char c) {
+constexpr uint8_t LeftToRightGlyph(unsigned char c) {
   if (IsUpper(c)) return kSegUpper[c - 'A'];
   if (IsLower(c)) return kSegLower[c - 'a'];
   if (IsDigit(c)) return kSegDigits[c - '0'];
@@ -53,7 +44,7 @@ uint8_t SevenSegmentGlyph(unsigned char c) {
   }
 }
 
-uint16_t AlphaGlyph(unsigned char c) {
+constexpr uint16_t AlphaGlyphOf(unsigned char c) {
   if (IsUpper(c)) return kAlphaLetters[c - 'A'];
   if (IsLower(c)) return kAlphaLetters[c - 'a'];
   if (IsDigit(c)) return kAlphaDigits[c - '0'];
@@ -65,29 +56,72 @@ uint16_t AlphaGlyph(unsigned char c) {
   }
 }
 
+constexpr uint8_t GlyphFor(unsigned char c, Glyphs style) {
+  if (style == Glyphs::kReversed) return IsDigit(c) ? kSegDigits[c - '0'] : BracketGlyph(c);
+  if (c == '.') return style == Glyphs::kApc ? kSegmentPoint : 0x00;
+  return LeftToRightGlyph(c);
+}
+
+// The rules above as one row of 256 glyphs per style, made at compile time: the displays'
+// texts are encoded on every pass that changes them, a lookup a character.
+struct SegmentTables {
+  uint8_t rows[4][256] = {};
+};
+constexpr SegmentTables MakeSegmentTables() {
+  SegmentTables t;
+  for (int style = 0; style < 4; ++style)
+    for (int c = 0; c < 256; ++c)
+      t.rows[style][c] = GlyphFor(static_cast<unsigned char>(c), static_cast<Glyphs>(style));
+  return t;
+}
+constexpr SegmentTables kSegmentTables = MakeSegmentTables();
+
+struct AlphaTable {
+  uint16_t glyphs[256] = {};
+};
+constexpr AlphaTable MakeAlphaTable() {
+  AlphaTable t;
+  for (int c = 0; c < 256; ++c) t.glyphs[c] = AlphaGlyphOf(static_cast<unsigned char>(c));
+  return t;
+}
+constexpr AlphaTable kAlphaTable = MakeAlphaTable();
+
+}  // namespace
+
+uint8_t SevenSegmentGlyph(unsigned char c) { return kSegmentTables.rows[static_cast<int>(Glyphs::kRdu)][c]; }
+
+uint16_t AlphaGlyph(unsigned char c) { return kAlphaTable.glyphs[c]; }
+
+// Each position written once: the text's glyphs, then blanks.
 void EncodeSevenSegment(const char* text, int positions, Glyphs style, uint8_t* out) {
-  std::memset(out, 0, static_cast<size_t>(positions));
-  if (text == nullptr) return;
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  for (int pos = 0; pos < positions && *s != 0; ++pos, ++s) {
-    uint8_t glyph = GlyphFor(*s, style);
-    if (s[1] == '.') {
-      glyph |= kSegmentPoint;
-      ++s;
+  const uint8_t* glyphs = kSegmentTables.rows[static_cast<int>(style)];
+  // The reversed display takes its first character in the last byte.
+  const int step = style == Glyphs::kReversed ? -1 : 1;
+  uint8_t* at = step < 0 ? out + positions - 1 : out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
+  for (int pos = 0; pos < positions; ++pos, at += step) {
+    uint8_t glyph = 0;
+    if (*s != 0) {
+      glyph = glyphs[*s++];
+      if (*s == '.') {
+        glyph |= kSegmentPoint;
+        ++s;
+      }
     }
-    out[style == Glyphs::kReversed ? positions - 1 - pos : pos] = glyph;
+    *at = glyph;
   }
 }
 
 void EncodeAlpha(const char* text, int positions, uint8_t* out) {
-  std::memset(out, 0, static_cast<size_t>(2 * positions));
-  if (text == nullptr) return;
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  for (int pos = 0; pos < positions && *s != 0; ++pos, ++s) {
-    uint16_t glyph = AlphaGlyph(*s);
-    if (s[1] == '.') {
-      glyph |= kAlphaPoint;
-      ++s;
+  const auto* s = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
+  for (int pos = 0; pos < positions; ++pos) {
+    uint16_t glyph = 0;
+    if (*s != 0) {
+      glyph = kAlphaTable.glyphs[*s++];
+      if (*s == '.') {
+        glyph |= kAlphaPoint;
+        ++s;
+      }
     }
     out[2 * pos] = static_cast<uint8_t>(glyph & 0xFF);
     out[2 * pos + 1] = static_cast<uint8_t>(glyph >> 8);

@@ -186,6 +186,84 @@ TEST(DisplayText, GlyphRules) {
   }
 }
 
+// The glyph rules written out one character at a time, as the encoders had them before
+// their tables: the tables must give every character the same bytes in every style.
+uint8_t RuleGlyph(unsigned char c, Glyphs style) {
+  static const uint8_t digits[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x67};
+  static const uint8_t upper[26] = {0x77, 0x7C, 0x39, 0x5E, 0x79, 0x71, 0x3D, 0x76, 0x30,
+                                    0x1E, 0x70, 0x38, 0x37, 0x54, 0x3F, 0x73, 0x3B, 0x40,
+                                    0x6D, 0x31, 0x3E, 0x1C, 0x7E, 0x52, 0x72, 0x1B};
+  static const uint8_t lower[26] = {0x5F, 0x7C, 0x58, 0x5E, 0x7B, 0x71, 0x3D, 0x74, 0x30,
+                                    0x0C, 0x70, 0x06, 0x37, 0x54, 0x5C, 0x73, 0x3B, 0x50,
+                                    0x6D, 0x78, 0x1C, 0x1C, 0x7E, 0x52, 0x5E, 0x1B};
+  const uint8_t bracket = c == '-' ? 0x40 : c == '[' ? 0x39 : c == ']' ? 0x0F : 0x00;
+  const bool digit = c >= '0' && c <= '9';
+  if (style == Glyphs::kReversed) return digit ? digits[c - '0'] : bracket;
+  if (c == '.') return style == Glyphs::kApc ? 0x80 : 0x00;
+  if (c >= 'A' && c <= 'Z') return upper[c - 'A'];
+  if (c >= 'a' && c <= 'z') return lower[c - 'a'];
+  if (digit) return digits[c - '0'];
+  return c == '_' ? 0x08 : c == '=' ? 0x48 : bracket;
+}
+
+uint16_t RuleAlphaGlyph(unsigned char c) {
+  static const uint16_t letters[26] = {
+      0x3722, 0x8F0A, 0x3900, 0x8F08, 0x3920, 0x3120, 0x3D02, 0x3622, 0x8908,
+      0x1E00, 0x3025, 0x3800, 0x7609, 0x7604, 0x3F00, 0x3322, 0x3F04, 0x3326,
+      0x2D22, 0x8108, 0x3E00, 0x3011, 0xB614, 0x4015, 0x222A, 0x0911};
+  static const uint16_t digits[10] = {0x3F11, 0x0601, 0x1921, 0x0D03, 0x2622,
+                                      0x4D02, 0x3D22, 0x2700, 0x3F22, 0x2F22};
+  if (c >= 'A' && c <= 'Z') return letters[c - 'A'];
+  if (c >= 'a' && c <= 'z') return letters[c - 'a'];
+  if (c >= '0' && c <= '9') return digits[c - '0'];
+  return c == '-' ? 0x0022 : c == '<' ? 0x0005 : c == '>' ? 0x4010 : 0x0000;
+}
+
+// The alphanumeric encoder when alpha, else the seven-segment one (where kAlpha reads as kRdu).
+Bytes RuleReport(uint8_t id, const std::string& text, int positions, Glyphs style, bool alpha) {
+  Bytes out(static_cast<size_t>(1 + (alpha ? 2 : 1) * positions), 0);
+  out[0] = id;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.c_str());
+  for (int pos = 0; pos < positions && *s != 0; ++pos, ++s) {
+    const bool point = s[1] == '.';
+    if (alpha) {
+      const uint16_t g = static_cast<uint16_t>(RuleAlphaGlyph(*s) | (point ? 0x40 : 0));
+      out[static_cast<size_t>(1 + 2 * pos)] = static_cast<uint8_t>(g & 0xFF);
+      out[static_cast<size_t>(2 + 2 * pos)] = static_cast<uint8_t>(g >> 8);
+    } else {
+      const int at = style == Glyphs::kReversed ? positions - 1 - pos : pos;
+      const Glyphs rule = style == Glyphs::kAlpha ? Glyphs::kRdu : style;
+      out[static_cast<size_t>(1 + at)] = static_cast<uint8_t>(RuleGlyph(*s, rule) | (point ? 0x80 : 0));
+    }
+    s += point;
+  }
+  return out;
+}
+
+TEST(DisplayText, EveryCharacterInEveryStyleAndWidthAsTheRulesSay) {
+  const struct {
+    Glyphs style;
+    bool alpha;  // through the alphanumeric encoder
+  } encoders[] = {{Glyphs::kAlpha, true},  {Glyphs::kAlpha, false}, {Glyphs::kApc, false},
+                  {Glyphs::kRdu, false},   {Glyphs::kReversed, false}};
+  for (const auto& e : encoders) {
+    const int widest = e.alpha ? (Report::kMax - 1) / 2 : Report::kMax - 1;
+    for (int positions = 1; positions <= widest; ++positions) {
+      for (int c = 1; c < 256; ++c) {
+        const std::string ch(1, static_cast<char>(c));
+        // Alone, with a point, after a point, between digits, and longer than the display.
+        for (const std::string& text : {ch, ch + ".", "." + ch, "8" + ch + ".8", std::string(16, ch[0]) + "."}) {
+          SCOPED_TRACE(::testing::Message() << "style " << static_cast<int>(e.style) << (e.alpha ? " alpha, " : ", ")
+                                            << positions << " positions, character " << c << ", text \"" << text << "\"");
+          const Report r = e.alpha ? AlphaReport(7, text.c_str(), positions)
+                                   : SegmentReport(7, text.c_str(), positions, e.style);
+          ASSERT_EQ(Sent(r), RuleReport(7, text, positions, e.style, e.alpha));
+        }
+      }
+    }
+  }
+}
+
 // Each Set operation, through the public API to a unit of its model, sends exactly this.
 struct SetCase {
   const char* what;

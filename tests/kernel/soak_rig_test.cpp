@@ -164,7 +164,12 @@ TEST_F(KernelSoak, EveryModelReplugged100TimesShowsTheCurrentStateAndLeavesNothi
   ASSERT_TRUE(RunUntil([] { return HidrawHandles() >= kModelCount; }))
       << "the plugin holds " << HidrawHandles() << " module handles";
   xpsim::RunSeconds(1);  // the first half-second tick loads the units' configuration
-  // Some models' writers have a handle of their own.
+  // Some models' writers have a handle of their own, opened for their first report and
+  // woken when the frame that queued it ends: the count holds once the first load's
+  // reports are out, and is taken then.
+  for (int i : {kB8, kS8, kKb12, kR1, kR8, kRdu, kApc, kGtw})
+    ASSERT_TRUE(RunUntil([&] { return !m(i).received().empty(); }))
+        << kModels[i] << " was sent nothing by the first load";
   const int handles = HidrawHandles();
   const int threads = Threads(), fds = Fds();
   int highestThreads = threads, highestFds = fds;
