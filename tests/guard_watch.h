@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/guard.h"
 #include "xpsim/sim.h"
 
@@ -19,5 +21,13 @@ class GuardWatch {
  private:
   unsigned before_ = FailureCount();
 };
+
+// The same for the real XPOV.xpl loaded in the simulator, whose count is its own: fails the
+// test for each line in which its guards said they caught an exception (taken, so the
+// next test starts clean).
+inline void ExpectNoGuardFailureLogged() {
+  for (const std::string& line : xpsim::TakeGuardFailures(""))
+    ADD_FAILURE() << "the plugin caught an exception and skipped a step: " << line;
+}
 
 }  // namespace xpov::testing

@@ -7,10 +7,12 @@
 // runs: an unknown step, an unterminated quote or block is a syntax error naming the
 // file and line. "repeat <n>" ... "end" runs the steps between n times; the first failure
 // in it ends the repeat (the outermost one, when they nest), so a soak that breaks reports
-// once and the file goes on after its end.
+// once and the file goes on after its end. At the end, every line in which a guard of
+// the plugin said it caught an exception fails the file, unless a step expected it.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "xpsim/scenario.h"
@@ -376,6 +378,8 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
   int failures = 0;
   long ran = 0;
   std::vector<Loop> loops;
+  // A guard's line and the step it came in, told at the end unless a step expected it.
+  std::map<std::string, std::string> guardSeenAt;
   for (size_t at = 0; at < steps.size(); ++at) {
     const Step& step = steps[at];
     if (step.kind == Kind::Repeat) {
@@ -416,6 +420,14 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
       ctx.error = e.what();
     }
     PrintJournal(out, narrate);
+    {
+      std::map<std::string, std::string> now;  // an expected one that comes again is new
+      for (const std::string& line : GuardFailures()) {
+        auto seen = guardSeenAt.find(line);
+        now[line] = seen != guardSeenAt.end() ? seen->second : path + ":" + std::to_string(step.line) + ": " + step.text;
+      }
+      guardSeenAt.swap(now);
+    }
     if (!held) {
       ++failures;
       if (ctx.error.empty()) ctx.error = "failed";
@@ -442,6 +454,12 @@ int RunScenarioFile(const std::string& path, std::ostream& out, bool narrate) {
   for (const std::string& w : Warnings()) {
     ++failures;
     out << path << ": host warning: " << w << "\n";
+  }
+  for (const std::string& line : TakeGuardFailures("")) {
+    ++failures;
+    auto at = guardSeenAt.find(line);
+    out << (at != guardSeenAt.end() ? at->second : path + ": at the end") << ": the plugin caught an exception"
+        << " and skipped a step: \"" << line << "\"\n";
   }
   if (failures)
     out << path << ": " << failures << " failed\n";

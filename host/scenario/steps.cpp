@@ -540,6 +540,18 @@ void Register() {
            Fail(ctx, "expected no " + Q(ctx.args[0]) + " in Log.txt, saw " + Q(log));
   });
 
+  // A guard's line that no step expects fails the file at its end.
+  Step("expect guard failure",
+       "expect guard failure [<text>]   (a guard caught an exception and logged a line with the text)",
+       Words{0, 1}, [](StepContext& ctx) {
+    const std::string part = ctx.args.empty() ? std::string() : ctx.args[0];
+    if (!TakeGuardFailures(part).empty()) return true;
+    std::string seen;
+    for (const std::string& line : GuardFailures()) seen += (seen.empty() ? "" : ", ") + Q(line);
+    return Fail(ctx, "expected a guard to have caught an exception" + (part.empty() ? "" : " with " + Q(part)) +
+                         ", saw " + (seen.empty() ? "none" : seen));
+  });
+
   // ---- Key strokes and command buttons ------------------------------------------------------
   Step("expect key", "expect key <name|id> [count <n>]   e.g. expect key xplm_key_otto_hdg", Words{1, 3}, [](StepContext& ctx) {
     int id = 0;

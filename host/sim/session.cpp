@@ -33,6 +33,7 @@ struct LogState {
   // and becomes a warning when the main thread next asks for them.
   std::thread::id mainThread;
   std::string offThreadCall;
+  std::vector<std::string> guardFailures;  // distinct, oldest first
 };
 LogState& Log() {
   static LogState* log = new LogState;  // never destroyed: plugins may log at exit
@@ -212,6 +213,7 @@ void ResetLog(const std::string& path) {
   log.file = std::fopen(path.c_str(), "w");
   log.text.clear();
   log.offThreadCall.clear();
+  log.guardFailures.clear();
 }
 
 void NoteOffThreadCall(const char* call) {
@@ -234,6 +236,26 @@ void AppendLog(const std::string& text) {
   std::string line = text;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   Journal("log: " + line);
+}
+
+void NoteGuardFailures(const std::string& text) {
+  // What XPOV's guards log on catching an exception: "XPOV: <what> (in <where>); that
+  // step was skipped". The plugin goes on, so only the log tells.
+  static const std::string kStart = "XPOV: ", kEnd = "); that step was skipped";
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() <= kStart.size() + kEnd.size() || line.compare(0, kStart.size(), kStart) != 0 ||
+        line.compare(line.size() - kEnd.size(), kEnd.size(), kEnd) != 0 || line.find(" (in ") == std::string::npos)
+      continue;
+    std::lock_guard<std::mutex> lock(LogMutex());
+    std::vector<std::string>& seen = Log().guardFailures;
+    if (std::find(seen.begin(), seen.end(), line) == seen.end()) seen.push_back(std::move(line));
+  }
 }
 
 void Journal(std::string line) {
@@ -353,6 +375,23 @@ std::string LogText() {
   return Log().text;
 }
 
+std::vector<std::string> GuardFailures() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  return Log().guardFailures;
+}
+
+std::vector<std::string> TakeGuardFailures(const std::string& part) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  std::vector<std::string>& all = Log().guardFailures;
+  std::vector<std::string> taken;
+  auto kept = std::stable_partition(all.begin(), all.end(), [&](const std::string& line) {
+    return line.find(part) == std::string::npos;
+  });
+  taken.assign(std::make_move_iterator(kept), std::make_move_iterator(all.end()));
+  all.erase(kept, all.end());
+  return taken;
+}
+
 int AddFrameHook(std::function<void(long frame)> hook) {
   int id = nextHook++;
   Hooks()[id].frame = std::move(hook);
@@ -384,6 +423,7 @@ void XPLMDebugString(const char* inString) {
   NoteOffThreadCall("XPLMDebugString");
   if (!inString) return;
   AppendLog(inString);
+  NoteGuardFailures(inString);
 }
 
 void XPLMGetSystemPath(char* outSystemPath) {

@@ -246,6 +246,8 @@ void AppendLog(const std::string& text);
 void ResetLog(const std::string& path);
 // Remembers (once per session) an SDK call made off the main thread; any thread.
 void NoteOffThreadCall(const char* call);
+// Keeps the lines of text in which XPOV's guards say they caught an exception; any thread.
+void NoteGuardFailures(const std::string& text);
 
 void Journal(std::string line);
 void JournalDatarefWrite(const JournalWrite& write);  // main thread

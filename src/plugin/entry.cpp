@@ -104,6 +104,7 @@ XPOV_PLUGIN_ENTRY int XPluginStart(char* outName, char* outSig, char* outDesc) {
     DestroyStatusOverlay();
     LogLine("XPOV: the plugin could not start", false);
   });
+  Guarded("XPluginStart", [] { FlushQueuedLog(); });
   return 0;
 }
 
@@ -114,8 +115,9 @@ XPOV_PLUGIN_ENTRY void XPluginStop(void) {
     unregisterAutopilotDatarefs();
     DestroyStatusOverlay();
     SetStatusSink(nullptr);
-    FlushQueuedLog();
   });
+  // After the guard: a line it queued for a failure above is written too.
+  Guarded("XPluginStop", [] { FlushQueuedLog(); });
 }
 
 XPOV_PLUGIN_ENTRY int XPluginEnable(void) {

@@ -1,6 +1,7 @@
 // A small plugin for testing the simulated X-Plane: it uses every kind of SDK service
 // the real plugin uses (a menu, a window, flight loops, its own datarefs, key strokes and
-// command buttons, the log) and shows what it saw through its own datarefs:
+// command buttons, the log) and shows what it saw through its own datarefs (its menu's
+// "Fail" logs the line of a guard that caught an exception):
 //   fixture/counter   int, writable     frames seen by the every-frame loop
 //   fixture/ticks     int, read-only    calls of the half-second loop
 //   fixture/mouse     int[3], read-only last mouse status, x, y given to the window
@@ -100,6 +101,9 @@ void OnMenu(void*, void* item) {
     XPLMCommandButtonRelease(xplm_joy_start_0);
     XPLMSetDatai(XPLMFindDataRef("sim/cockpit/electrical/landing_lights_on"), 1);
     XPLMDebugString("fixture: poked\n");
+  } else if (item == reinterpret_cast<void*>(9)) {
+    // What XPOV's guards log when they caught an exception.
+    XPLMDebugString("XPOV: boom (in fixture menu); that step was skipped\n");
   }
 }
 
@@ -114,6 +118,7 @@ XPOV_PLUGIN_ENTRY int XPluginStart(char* outName, char* outSig, char* outDesc) {
   submenu = XPLMCreateMenu("Fixture", plugins, item, OnMenu, nullptr);
   XPLMAppendMenuItem(submenu, "Poke", reinterpret_cast<void*>(7), 1);
   XPLMAppendMenuItem(submenu, "Quiet", reinterpret_cast<void*>(8), 1);
+  XPLMAppendMenuItem(submenu, "Fail", reinterpret_cast<void*>(9), 1);
   refs[0] = XPLMRegisterDataAccessor("fixture/counter", xplmType_Int, 1, GetCounter, SetCounter,
                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                      nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "base/guard.h"
+#include "base/log.h"
 #include "sdk/gl.h"
 #include "sdk/xplm.h"
 #include "xpsim/scenario.h"
@@ -405,6 +408,68 @@ TEST(Scenario, HostWarningsFailTheScenario) {
   std::string out;
   EXPECT_EQ(RunText("test junk handle\n", out), 1);
   EXPECT_NE(out.find("host warning: XPLMGetDatai with a handle that is not a dataref"), std::string::npos) << out;
+}
+
+// The plugin goes on after a guard caught an exception: only its log line tells, and a
+// scenario that passes over it fails, naming the step it came in.
+TEST(Scenario, AGuardsLineFailsTheFileUnlessAStepExpectsIt) {
+  const std::string fail = "pick menu \"Plugins/Fixture/Fail\"\n";
+  const std::string line = "\"XPOV: boom (in fixture menu); that step was skipped\"";
+  struct Case {
+    std::string text;
+    int failures;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"run 1\n" + fail + "run 1\n", 1,
+       {"case.scn:2: pick menu \"Plugins/Fixture/Fail\": the plugin caught an exception and skipped a step: " + line}},
+      {fail + "run 1\nexpect guard failure \"(in fixture menu)\"\n", 0, {}},
+      {fail + "expect guard failure\n", 0, {}},
+      {fail + "expect guard failure \"bang\"\n", 2,
+       {"case.scn:2: expect guard failure \"bang\": expected a guard to have caught an exception with \"bang\", saw " +
+            line,
+        "case.scn:1: pick menu"}},
+      // Expected before it came: no failure had been logged yet.
+      {"run 1\nexpect guard failure\n" + fail, 2,
+       {"case.scn:2: expect guard failure: expected a guard to have caught an exception, saw none",
+        "case.scn:3: pick menu"}},
+      // A line that comes again after it was expected is a failure of its own.
+      {fail + "expect guard failure\n" + fail, 1, {"case.scn:3: pick menu"}},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunText(c.text, out), c.failures) << c.text << out;
+    for (const std::string& m : c.messages) EXPECT_NE(out.find(m), std::string::npos) << m << "\n" << out;
+  }
+}
+
+TEST(Log, OnlyTheWholeLineOfAGuardCountsAsItsFailure) {
+  xpsim::Reset();
+  for (const char* text : {
+           "XPOV: the plugin could not start\n",
+           "XPOV: OV-B8 1: cannot open (in a word); that step was skipped later\n",
+           "fixture: boom (in x); that step was skipped\n",
+           "XPOV: boom; that step was skipped\n",
+       })
+    XPLMDebugString(text);
+  EXPECT_TRUE(xpsim::GuardFailures().empty());
+
+  XPLMDebugString("XPOV: a (in one); that step was skipped\r\nXPOV: b (in two); that step was skipped");
+  XPLMDebugString("XPOV: a (in one); that step was skipped\n");  // the same place again
+  EXPECT_EQ(xpsim::GuardFailures(), (std::vector<std::string>{"XPOV: a (in one); that step was skipped",
+                                                              "XPOV: b (in two); that step was skipped"}));
+  EXPECT_EQ(xpsim::TakeGuardFailures("(in two)"),
+            std::vector<std::string>{"XPOV: b (in two); that step was skipped"});
+  EXPECT_EQ(xpsim::GuardFailures().size(), 1u);
+  xpsim::Reset();
+  EXPECT_TRUE(xpsim::GuardFailures().empty());
+
+  // The line as the plugin's own guard writes it.
+  xpov::SetLogSink(XPLMDebugString);
+  xpov::Guarded("a host test", [] { throw std::runtime_error("thrown on purpose"); });
+  xpov::FlushQueuedLog();
+  xpov::SetLogSink(nullptr);
+  EXPECT_EQ(xpsim::TakeGuardFailures(""),
+            std::vector<std::string>{"XPOV: thrown on purpose (in a host test); that step was skipped"});
 }
 
 // ---- Repeats and the process's own counts ----------------------------------------------

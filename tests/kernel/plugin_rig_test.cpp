@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "guard_watch.h"
 #include "lever_flood.h"
 #include "uhid_emulator.h"
 #include "xpsim/sim.h"
@@ -39,6 +40,8 @@ class KernelPlugin : public ::testing::Test {
     if (::access("/dev/uhid", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/uhid here";
     if (::access(PluginPath().c_str(), R_OK) != 0) GTEST_SKIP() << "no " << PluginPath();
   }
+  // The plugin goes on after a guard caught an exception: only its log line tells.
+  void TearDown() override { testing::ExpectNoGuardFailureLogged(); }
   Module& plug(const char* model, int port) {
     modules_.push_back(Module::Plug(*testing::FindModel(model), kVendor, testing::PortName(port)));
     EXPECT_NE(modules_.back(), nullptr);

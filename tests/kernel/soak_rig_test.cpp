@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "guard_watch.h"
 #include "uhid_emulator.h"
 #include "xpsim/sim.h"
 #include "xpsim/vbus.h"
@@ -132,6 +133,8 @@ class KernelSoak : public ::testing::Test {
     if (::access("/dev/uhid", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/uhid here";
     if (::access(PluginPath().c_str(), R_OK) != 0) GTEST_SKIP() << "no " << PluginPath();
   }
+  // The plugin goes on after a guard caught an exception: only its log line tells.
+  void TearDown() override { testing::ExpectNoGuardFailureLogged(); }
   void PlugAll() {
     for (int i = 0; i < kModelCount; ++i) {
       modules_[i] = Module::Plug(*testing::FindModel(kModels[i]), kVendor, testing::PortName(i + 1));

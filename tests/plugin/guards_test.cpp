@@ -135,6 +135,33 @@ TEST_F(Guards, StartThatFailsAnywhereReturnsZeroAndCanStartAgain) {
 #endif
 }
 
+// Every allocation XPluginStop makes fails once, one run each: whatever a guard caught there
+// is written to the log before the stop returns (after it, nothing of ours runs again to
+// write what is still queued).
+TEST_F(Guards, StopThatFailsAnywhereLeavesNothingUnwritten) {
+  int caught = 0;
+  for (long n = 0;; ++n) {
+    ASSERT_LT(n, 5000) << "XPluginStop never ran without reaching the failure";
+    xpsim::Reset();
+    xpov::testing::ResetPluginState();
+    ASSERT_TRUE(Start());
+    const unsigned before = FailureCount();
+    FailAllocation(n);
+    XPluginStop();
+    const bool reached = !Disarm();
+    if (!reached) break;
+    if (FailureCount() == before) continue;  // the host's own allocation, or absorbed inside
+    ++caught;
+    SCOPED_TRACE(n);
+    const std::string written = xpsim::LogText();
+    FlushQueuedLog();
+    EXPECT_EQ(xpsim::LogText(), written) << "lines still queued after the stop";
+  }
+#if !defined(_WIN32)
+  EXPECT_GT(caught, 0);
+#endif
+}
+
 // An enable that fails part-way is refused and leaves no thread, flight loop or callback:
 // a later enable works as the first.
 TEST_F(Guards, EnableThatFailsAnywhereIsRefusedAndCanBeRepeated) {

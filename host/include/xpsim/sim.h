@@ -144,6 +144,14 @@ XPSIM_API void KeepRoots(bool keep);
 
 // ---- Log -----------------------------------------------------------------------------------
 XPSIM_API std::string LogText();  // everything written to Log.txt since Reset; thread-safe
+// The lines in which the plugin's guards said they caught an exception and skipped a step
+// ("XPOV: <what> (in <where>); that step was skipped"), each once, oldest first, since
+// Reset; thread-safe. The plugin goes on after one, so a test that does not look here
+// passes over the fault: the scenario runner fails a file that leaves any.
+XPSIM_API std::vector<std::string> GuardFailures();
+// Removes and returns those containing part (all of them for ""): the ones a test
+// provoked on purpose, or the ones it has reported.
+XPSIM_API std::vector<std::string> TakeGuardFailures(const std::string& part);
 
 // ---- Windows and drawing ---------------------------------------------------------------------
 struct WindowInfo {
