@@ -6,7 +6,7 @@ namespace xpov {
 
 namespace sources_detail {
 Entry gEntries[kMaxSources + 1];
-Now gNow = {0, UINT32_MAX, 0};
+Now gNow = {0, UINT32_MAX, 0, 0};
 }  // namespace sources_detail
 
 namespace {
@@ -47,6 +47,15 @@ int gFloatsUsed = 0;
 // Direct reads of links the table had no room for.
 int gScratchInts[kMaxSliceCount];
 float gScratchFloats[kMaxSliceCount];
+
+bool gWatched[kMaxSources + 1];  // by entry row
+
+// Sets what e holds, counting a change of a watched entry.
+void hold(Entry& e, double v) {
+  if (gWatched[&e - gEntries] && !(v == e.first)) ++gNow.watchedChanges;
+  e.first = v;
+  e.firstFloat = static_cast<float>(v);
+}
 
 Published gPublished[kMaxPublished];
 int gPublishedCount = 0;
@@ -248,8 +257,7 @@ double SourceLink::load(const int** ints, const float** floats) const {
     // The table is a fixed array: a reader of this plugin's own that links a new entry
     // while it answers leaves e where it is.
     const double v = fetch(ref_, type(), 0, 1, e.published, nullptr, nullptr);
-    e.first = v;
-    e.firstFloat = static_cast<float>(v);
+    hold(e, v);
     e.pass = pass;  // a write during the fetch has moved the pass on: read again next time
     return v;
   }
@@ -265,8 +273,7 @@ double SourceLink::load(const int** ints, const float** floats) const {
     s.pass = pass;
   }
   const double v = *ints ? static_cast<double>(**ints) : static_cast<double>(**floats);
-  e.first = v;
-  e.firstFloat = static_cast<float>(v);
+  hold(e, v);
   e.pass = pass;
   return v;
 }
@@ -301,12 +308,17 @@ void unpublishSources() {
   for (int i = 0; i < gEntryCount; ++i) gEntries[i].published = -1;
 }
 
+void sources_detail::watch(const Entry* e) {
+  if (e != kNoEntry) gWatched[e - gEntries] = true;
+}
+
 int sourceCount() { return gEntryCount; }
 
 void forgetSources() {
   // Links made before see another generation and read directly.
   ++gNow.generation;
   for (int i = 0; i < gEntryCount; ++i) gEntries[i] = Entry{};
+  std::fill(gWatched, gWatched + gEntryCount, false);
   gEntryCount = 0;
   gSpanCount = 0;
   gIntsUsed = 0;

@@ -53,8 +53,14 @@ struct Now {
   uint32_t pass;        // 0: no pass open
   uint32_t freshPass;   // pass while one is open, else a number no entry holds
   uint32_t generation;  // moved on by forgetSources: older links are stale
+  // Moved on whenever a watched entry reads a value other than the one it held (NaN
+  // always counts): while it stays, every watched entry holds what it held then.
+  uint32_t watchedChanges;
 };
 extern Now gNow;
+
+// Counts e's changes in watchedChanges from now on, until the table is emptied.
+void watch(const Entry* e);
 
 }  // namespace sources_detail
 

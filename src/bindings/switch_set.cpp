@@ -1,5 +1,7 @@
 #include "bindings/switch_set.h"
 
+#include <algorithm>
+
 namespace xpov {
 
 // Tests each shared condition on its entry's float; false at the first entry not read yet
@@ -20,6 +22,9 @@ uint8_t SwitchBindingSet::refresh() {
   const sources_detail::Now& now = sources_detail::gNow;
   // Links made before a table reset are all stale.
   if (collectedGeneration_ != now.generation) return refreshEach();
+  // Most passes: none of the entries moved, and the states are those written last.
+  if (settled_ && dirty_ == 0 && now.watchedChanges == seenChanges_ && unchanged(now))
+    return lastMask_;
   // The every-pass case: every binding reads one shared entry, read already in this pass.
   // One loop per compare mode, as the order matters only to reads of the simulator.
   const uint32_t fresh = now.freshPass;
@@ -37,7 +42,16 @@ uint8_t SwitchBindingSet::refresh() {
   if (stale != 0) writeStates(stale, mask);
   writtenStates_ = static_cast<uint8_t>(mask & sharedBits_);
   dirty_ = 0;
+  lastMask_ = static_cast<uint8_t>(mask);
+  seenChanges_ = now.watchedChanges;
+  settled_ = allShared_;
   return static_cast<uint8_t>(mask);
+}
+
+bool SwitchBindingSet::unchanged(const sources_detail::Now& now) const {
+  for (int i = 0; i < watchedCount_; ++i)
+    if (watched_[i]->pass != now.freshPass) return false;
+  return true;
 }
 
 void SwitchBindingSet::writeStates(unsigned stale, unsigned mask) {
@@ -75,6 +89,7 @@ uint8_t SwitchBindingSet::refreshEach() {
     mask = static_cast<uint8_t>(mask | ((bindings_[i].state() == 1 ? 1u : 0u) << i));
   }
   dirty_ = sharedBits_;
+  settled_ = false;
   return mask;
 }
 
@@ -83,7 +98,9 @@ void SwitchBindingSet::collect() {
   testedCount_ = 0;
   aboveCount_ = 0;
   equalCount_ = 0;
+  watchedCount_ = 0;
   sharedBits_ = 0;
+  settled_ = false;
   for (int i = 0; i < kSize; ++i) {
     const SwitchBinding& b = bindings_[i];
     const DatarefCondition* c = b.soleCondition();
@@ -99,6 +116,10 @@ void SwitchBindingSet::collect() {
       t.equalBit = c->above() ? 0 : bit;
       sharedBits_ = static_cast<uint8_t>(sharedBits_ | bit);
       const SharedTest shared{t.entry, t.onValue, bit};
+      if (std::find(watched_, watched_ + watchedCount_, t.entry) == watched_ + watchedCount_) {
+        watched_[watchedCount_++] = t.entry;
+        sources_detail::watch(t.entry);
+      }
       if (c->above())
         above_[aboveCount_++] = shared;
       else

@@ -61,6 +61,9 @@ class SwitchBindingSet {
   unsigned refreshInOrder();
   void writeStates(unsigned stale, unsigned mask);
   uint8_t refreshEach();
+  // The last mask still holds: its sources read nothing new since, and all of them were
+  // read already in this pass.
+  bool unchanged(const sources_detail::Now& now) const;
 
   SwitchBinding bindings_[kSize];
   Tested tested_[kSize] = {};
@@ -76,6 +79,14 @@ class SwitchBindingSet {
   uint8_t sharedBits_ = 0;     // bindings whose entry is a real one
   uint8_t writtenStates_ = 0;  // the states refresh last wrote to those
   uint8_t dirty_ = 0;          // those whose state may differ from it
+  // The entries of above_ and equal_, each once, all watched.
+  const sources_detail::Entry* watched_[kSize] = {};
+  int watchedCount_ = 0;
+  // The mask of the last refresh, and the watchedChanges it saw; settled_ while that one
+  // tested every binding on its entry (allShared_), so that nothing else moves the mask.
+  uint32_t seenChanges_ = 0;
+  uint8_t lastMask_ = 0;
+  bool settled_ = false;
 };
 
 }  // namespace xpov

@@ -158,11 +158,10 @@ void OVAPCController::Refresh() {
     const DisplayValue* v = knobs_[k];
     // Most passes: the text this display shows is still the value's.
     if (v == nullptr || v->textVersion() == shownVersions_[k]) continue;
-    if (strncmp(v->text(), shownTexts_[k], kDisplayTextSize) != 0) {
+    if (JoinTextChanged(shownTexts_[k], sizeof shownTexts_[k], "", v->text())) {
       char text[kAPCDisplayTextSize];
       APCDisplayText(k + 1, v->text(), text, sizeof text);
       kDisplays[k].send(unitIndex_, text);
-      JoinText(shownTexts_[k], sizeof shownTexts_[k], "", v->text());
     }
     shownVersions_[k] = v->textVersion();
   }

@@ -19,4 +19,25 @@ inline void JoinText(char* out, size_t size, const char* prefix, const char* tex
   out[n] = '\0';
 }
 
+// JoinText over what out shows already (a NUL-terminated text): true when that differs
+// from what it holds now, as strcmp would find. One pass instead of a join, a compare and
+// a copy.
+inline bool JoinTextChanged(char* out, size_t size, const char* prefix, const char* text,
+                            size_t take = SIZE_MAX) {
+  if (size == 0) return false;
+  unsigned differs = 0;
+  size_t n = 0;
+  for (; *prefix != '\0' && n + 1 < size; ++prefix, ++n) {
+    differs |= static_cast<unsigned>(out[n] ^ *prefix);
+    out[n] = *prefix;
+  }
+  for (; take > 0 && *text != '\0' && n + 1 < size; --take, ++text, ++n) {
+    differs |= static_cast<unsigned>(out[n] ^ *text);
+    out[n] = *text;
+  }
+  differs |= static_cast<unsigned char>(out[n]);
+  out[n] = '\0';
+  return differs != 0;
+}
+
 }  // namespace xpov

@@ -37,12 +37,11 @@ int AddKnobCount(const uint8_t* at, int control, ControlChange* changes, int cap
 
 int16_t Steps(int value) { return static_cast<int16_t>(std::clamp(value, -32768, 32767)); }
 
-// Sends text through send when it differs from what was sent last, and remembers it.
+// Makes shown prefix and text, and sends it through send when that differs from what was
+// sent last.
 template <size_t N, typename Send>
-void SendIfChanged(const char* text, char (&shown)[N], Send send) {
-  if (strcmp(text, shown) == 0) return;
-  send(text);
-  JoinText(shown, N, "", text);
+void SendIfChanged(const char* prefix, const char* text, char (&shown)[N], Send send) {
+  if (JoinTextChanged(shown, N, prefix, text)) send(shown);
 }
 
 }  // namespace
@@ -131,10 +130,7 @@ void LabelRadioController::Update() {
   Refresh();
 }
 
-void LabelRadioController::valueToSend(const DisplayValue& shown, char* out,
-                                       size_t size) const {
-  JoinText(out, size, "", shown.text());
-}
+const char* LabelRadioController::valuePrefix(const DisplayValue&) const { return ""; }
 
 void LabelRadioController::Refresh() {
   if (!isPanelPowered(true)) {
@@ -149,10 +145,11 @@ void LabelRadioController::Refresh() {
   if (shown == nullptr) return;
   // The most common pass: what was sent is what the shown value still says.
   if (shown->textVersion() == sentVersion_) return;
-  char value[sizeof shownValue_];
-  valueToSend(*shown, value, sizeof value);
-  SendIfChanged(shown->label(), shownLabel_, [this](const char* t) { sendLabel(t); });
-  SendIfChanged(value, shownValue_, [this](const char* t) { sendValue(t); });
+  // The label seldom changes with the value: a plain compare tells it sooner.
+  if (strcmp(shown->label(), shownLabel_) != 0)
+    SendIfChanged("", shown->label(), shownLabel_, [this](const char* t) { sendLabel(t); });
+  SendIfChanged(valuePrefix(*shown), shown->text(), shownValue_,
+                [this](const char* t) { sendValue(t); });
   sentVersion_ = shown->textVersion();
 }
 
@@ -190,12 +187,9 @@ void OVR8Controller::sendValue(const char* text) {
   OVDev_R8_SetNumericDisplay(unitIndex_, text);
 }
 
-void OVR8Controller::valueToSend(const DisplayValue& shown, char* out, size_t size) const {
+const char* OVR8Controller::valuePrefix(const DisplayValue& shown) const {
   // The four code digits sit on the right of the six positions.
-  if (!showsGroup_ && shown.functionId() == XPDR)
-    JoinText(out, size, " ", shown.text());
-  else
-    LabelRadioController::valueToSend(shown, out, size);
+  return !showsGroup_ && shown.functionId() == XPDR ? " " : "";
 }
 
 void OVR8Controller::Configure(const UnitConfiguration& config) {
@@ -377,14 +371,10 @@ void OVRDUController::Refresh() {
     // The one display sent on every pass, cached or not.
     display1(kSixBlanks);
     shownLeft_[0] = '\0';
-    if (!sent) SendIfChanged(main_->text(), shownRight_, display2);
+    if (!sent) SendIfChanged("", main_->text(), shownRight_, display2);
   } else if (!sent) {
-    char left[sizeof shownLeft_];
-    char right[sizeof shownRight_];
-    JoinText(left, sizeof left, " ", main_->text());
-    JoinText(right, sizeof right, " ", standby_->text());
-    SendIfChanged(left, shownLeft_, display1);
-    SendIfChanged(right, shownRight_, display2);
+    SendIfChanged(" ", main_->text(), shownLeft_, display1);
+    SendIfChanged(" ", standby_->text(), shownRight_, display2);
   }
   sentMain_ = mainVersion;
   sentStandby_ = standbyVersion;

@@ -41,8 +41,9 @@ class LabelRadioController : public RadioController {
   virtual void sendValue(const char* text) = 0;
   // Blanks as wide as the value display.
   virtual const char* valueBlanks() const = 0;
-  // The value text as sent: the OV-R8 puts a blank before the transponder code.
-  virtual void valueToSend(const DisplayValue& shown, char* out, size_t size) const;
+  // What goes before the value text as sent: the OV-R8 puts a blank before the
+  // transponder code.
+  virtual const char* valuePrefix(const DisplayValue& shown) const;
   // Shows custom target slot (its mode, 0 on the OV-R1), or nothing when it is not bound.
   void ShowCustom(int slot);
   // The display value of custom target slot, the model's own (kept there: one with a
@@ -100,7 +101,7 @@ class OVR8Controller : public LabelRadioController {
   void sendLabel(const char* text) override;
   void sendValue(const char* text) override;
   const char* valueBlanks() const override { return "      "; }
-  void valueToSend(const DisplayValue& shown, char* out, size_t size) const override;
+  const char* valuePrefix(const DisplayValue& shown) const override;
   DisplayValue& customValue(int slot) override { return custom_[slot]; }
 
  private:

@@ -121,21 +121,21 @@ void StopWriterRelay() {
 
 bool ReportQueue::pushBack(const Report& report) {
   if (full()) return false;
-  ring_[(head_ + count_) % kCapacity] = report;
+  ring_[(head_ + count_) & (kCapacity - 1)] = report;
   ++count_;
   return true;
 }
 
 void ReportQueue::pushFront(const Report& report) {
   if (count_ >= kCapacity) return;  // cannot happen: one report is out for every put-back
-  head_ = (head_ + kCapacity - 1) % kCapacity;
+  head_ = (head_ + kCapacity - 1) & (kCapacity - 1);
   ring_[head_] = report;
   ++count_;
 }
 
 Report ReportQueue::popFront() {
   Report r = ring_[head_];
-  head_ = (head_ + 1) % kCapacity;
+  head_ = (head_ + 1) & (kCapacity - 1);
   --count_;
   return r;
 }
@@ -408,9 +408,9 @@ bool UnitDriver::queue(const Report& report) {
     std::lock_guard<std::mutex> lock(mu_);
     if (id < kReportIds) newest_[id] = report;
     if (!present()) return false;
-    refill();  // reports kept aside are older than this one
+    if (asideCount_ > 0) refill();  // reports kept aside are older than this one
     if (queue_.pushBack(report)) {
-      if (id < kReportIds && aside_[id].length != 0) {  // superseded
+      if (asideCount_ > 0 && id < kReportIds && aside_[id].length != 0) {  // superseded
         aside_[id].length = 0;
         --asideCount_;
       }

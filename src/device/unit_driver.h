@@ -36,7 +36,9 @@ class ReportQueue {
   void clear() { head_ = count_ = 0; }
 
  private:
-  static constexpr int kCapacity = kLimit + 1;
+  // Room for one put back beyond kLimit, rounded up so that positions wrap by a mask.
+  static constexpr int kCapacity = 32;
+  static_assert(kCapacity > kLimit && (kCapacity & (kCapacity - 1)) == 0);
   std::array<Report, kCapacity> ring_;
   int head_ = 0;
   int count_ = 0;

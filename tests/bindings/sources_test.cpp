@@ -2,6 +2,7 @@
 // the set of switch bindings that reads them as one mask.
 #include "bindings/sources.h"
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -390,6 +391,39 @@ TEST_F(SwitchSetTest, MaskAgreesWithEachBindingRefreshedAlone) {
     EXPECT_TRUE(aboveLit) << c.name;
     EXPECT_FALSE(set_.mask() & (1u << 5)) << "a binding without a function stays dark";
   }
+}
+
+// Changes made in the simulator between passes, each pass read first by other holders of
+// the same entries or by the set itself: a set that saw no change keeps its mask, and
+// every change (a NaN, a value and its way back) reaches it.
+TEST_F(SwitchSetTest, ChangesBetweenPassesReachTheSetWhoeverReadsFirst) {
+  constexpr const char* kParkBrake = "sim/flightmodel/controls/parkbrake";
+  struct Step {
+    const char* path;
+    double value;
+  };
+  const Step steps[] = {{kStrobe, 1},        {kStrobe, 1},   {kNav, 1},         {kParkBrake, 0.7},
+                        {kParkBrake, NAN},   {kParkBrake, 0.7}, {kParkBrake, 0.2}, {kStrobe, 0},
+                        {kNav, 0},           {kNav, 0},     {kStrobe, 1}};
+  Set(kParkBrake, 0);
+  Bind(kSetCases[1]);
+  seen_.clear();
+  for (bool othersFirst : {true, false}) {
+    int round = 0;
+    for (const Step& step : steps) {
+      Set(step.path, step.value);
+      SourcePass pass;
+      if (othersFirst) {
+        ExpectAgrees("others first", step.path, round++);
+      } else {
+        const uint8_t got = set_.refresh();
+        EXPECT_EQ(got, Expected()) << "set first, " << step.path << ", round " << round++;
+        EXPECT_EQ(set_.mask(), got);
+      }
+      ExpectAgrees(othersFirst ? "others first" : "set first", "again", round);
+    }
+  }
+  EXPECT_GT(seen_.size(), 3u);
 }
 
 TEST_F(SwitchSetTest, ASteadySetReadsNothingMoreInAPass) {

@@ -40,3 +40,27 @@ TEST(JoinText, SizeZeroWritesNothingAndTakeBoundsAnUnterminatedText) {
   JoinText(shown, sizeof shown, " ", unterminated, sizeof unterminated);
   EXPECT_STREQ(shown, " 123");
 }
+
+// Over every old text it may hold: the same bytes as JoinText, and changed exactly when
+// strcmp finds the two texts differ.
+TEST(JoinTextChanged, WritesWhatJoinTextWritesAndSaysWhetherItDiffers) {
+  const char* const prefixes[] = {"", " "};
+  const char* const texts[] = {"", "7", "118.50", " 118.50", "118.5", "123456789"};
+  const size_t sizes[] = {1, 2, 7, 10, 11};
+  for (const char* prefix : prefixes)
+    for (const char* text : texts)
+      for (const char* before : texts)
+        for (size_t size : sizes) {
+          char expected[16], got[16];
+          memset(expected, 'x', sizeof expected);
+          memset(got, 'x', sizeof got);
+          JoinText(got, size, "", before);
+          const std::string old(got);
+          JoinText(expected, size, prefix, text);
+          const bool changed = JoinTextChanged(got, size, prefix, text);
+          SCOPED_TRACE("\"" + std::string(prefix) + "\" \"" + text + "\" over \"" + old +
+                       "\" size " + std::to_string(size));
+          EXPECT_STREQ(got, expected);
+          EXPECT_EQ(changed, old != expected);
+        }
+}
