@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace xpov {
 
@@ -14,7 +15,8 @@ inline void JoinText(char* out, size_t size, const char* prefix, const char* tex
                      size_t take = SIZE_MAX) {
   if (size == 0) return;
   size_t n = 0;
-  for (; *prefix != '\0' && n + 1 < size; ++prefix) out[n++] = *prefix;
+  // By its length: GCC 10 misreads a NUL-ended walk over a literal prefix as overrunning it.
+  for (const size_t p = strlen(prefix); n < p && n + 1 < size; ++n) out[n] = prefix[n];
   for (; take > 0 && *text != '\0' && n + 1 < size; --take) out[n++] = *text++;
   out[n] = '\0';
 }
@@ -27,9 +29,9 @@ inline bool JoinTextChanged(char* out, size_t size, const char* prefix, const ch
   if (size == 0) return false;
   unsigned differs = 0;
   size_t n = 0;
-  for (; *prefix != '\0' && n + 1 < size; ++prefix, ++n) {
-    differs |= static_cast<unsigned>(out[n] ^ *prefix);
-    out[n] = *prefix;
+  for (const size_t p = strlen(prefix); n < p && n + 1 < size; ++n) {
+    differs |= static_cast<unsigned>(out[n] ^ prefix[n]);
+    out[n] = prefix[n];
   }
   for (; take > 0 && *text != '\0' && n + 1 < size; --take, ++text, ++n) {
     differs |= static_cast<unsigned>(out[n] ^ *text);
