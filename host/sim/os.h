@@ -17,9 +17,17 @@ void* OpenLibrary(const std::string& path, std::string& why);
 void* LibrarySymbol(void* library, const char* name);
 void CloseLibrary(void* library);
 
-// A new empty folder below the system's temporary folder (TMPDIR on POSIX), without a
-// trailing separator; throws std::runtime_error when none can be made.
-std::string MakeTemporaryFolder();
+// The system's temporary folder (TMPDIR on POSIX), without a trailing separator; throws
+// std::runtime_error when there is none.
+std::string TemporaryBase();
+
+// A new empty folder below TemporaryBase() named "<prefix><this process's id>-<random>",
+// without a trailing separator; throws std::runtime_error when none can be made.
+std::string MakeTemporaryFolder(const std::string& prefix);
+
+// True only when no process with this id runs any more (a live one, or one that cannot be
+// asked about, gives false).
+bool ProcessEnded(long long id);
 
 // The process's threads and open descriptors (handles on Windows); -1 when unknown.
 int CountThreads();

@@ -1,9 +1,13 @@
 #include <dirent.h>
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "os.h"
@@ -33,15 +37,22 @@ void* LibrarySymbol(void* library, const char* name) { return dlsym(library, nam
 
 void CloseLibrary(void* library) { dlclose(library); }
 
-std::string MakeTemporaryFolder() {
+std::string TemporaryBase() {
   // The plugin gets the root in a 512-byte buffer: keep it well inside that.
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp && *tmp && std::strlen(tmp) < 256 ? tmp : "/tmp";
-  std::string pattern = base + "/xpsim-XXXXXX";
+  return tmp && *tmp && std::strlen(tmp) < 256 ? tmp : "/tmp";
+}
+
+std::string MakeTemporaryFolder(const std::string& prefix) {
+  std::string pattern = TemporaryBase() + "/" + prefix + std::to_string(getpid()) + "-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) throw std::runtime_error("cannot create a temporary X-Plane root");
   return buf.data();
+}
+
+bool ProcessEnded(long long id) {
+  return id > 0 && static_cast<pid_t>(id) == id && kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 
 namespace {

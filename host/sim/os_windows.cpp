@@ -58,21 +58,38 @@ void* LibrarySymbol(void* library, const char* name) {
 
 void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
-std::string MakeTemporaryFolder() {
+std::string TemporaryBase() {
+  std::error_code ec;
+  std::string base = std::filesystem::temp_directory_path(ec).string();
+  if (ec) throw std::runtime_error("cannot create a temporary X-Plane root: no temporary folder");
+  while (base.size() > 3 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+  return base;
+}
+
+std::string MakeTemporaryFolder(const std::string& prefix) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path base = fs::temp_directory_path(ec);
-  if (ec) throw std::runtime_error("cannot create a temporary X-Plane root: no temporary folder");
+  const fs::path base = TemporaryBase();
   std::random_device seed;
   std::mt19937 pick(seed());
   const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = "xpsim-";
+    std::string name = prefix + std::to_string(GetCurrentProcessId()) + "-";
     for (int i = 0; i < 6; ++i) name += letters[pick() % (sizeof letters - 1)];
     const fs::path folder = base / name;
     if (fs::create_directory(folder, ec)) return folder.string();
   }
   throw std::runtime_error("cannot create a temporary X-Plane root");
+}
+
+bool ProcessEnded(long long id) {
+  if (id <= 0 || id > 0xFFFFFFFFLL) return false;
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such id
+  DWORD code = 0;
+  const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+  CloseHandle(process);
+  return ended;
 }
 
 int CountThreads() {

@@ -96,15 +96,47 @@ std::vector<std::string>& RootsToRemove() {
   return *roots;
 }
 
+void CloseLogFile() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  LogState& log = Log();
+  if (log.file) std::fclose(log.file);
+  log.file = nullptr;
+}
+
+constexpr const char* kRootPrefix = "xpsim-";
+constexpr const char* kKeptMark = "xpsim-kept";  // a root asked to stay is never swept
+
 void RemoveRoots() {
-  if (S().keepRoots) return;
   std::error_code ec;
+  if (S().keepRoots) {
+    for (const std::string& r : RootsToRemove())
+      if (FILE* mark = std::fopen((r + "/" + kKeptMark).c_str(), "w")) std::fclose(mark);
+    return;
+  }
+  CloseLogFile();  // Windows removes no open file
   for (const std::string& r : RootsToRemove()) fs::remove_all(r, ec);
   RootsToRemove().clear();
 }
 
+// Roots carry their process's id: those of processes that were killed or left by _exit (kill
+// tests, forked children) are removed by the next simulator rather than left to fill the disk.
+void SweepEndedRoots() {
+  std::error_code ec;
+  const size_t prefix = std::strlen(kRootPrefix);
+  std::vector<fs::path> ended;
+  for (fs::directory_iterator it(TemporaryBase(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix, kRootPrefix) != 0) continue;
+    size_t digits = prefix;
+    while (digits < name.size() && digits - prefix < 10 && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    if (digits == prefix || digits >= name.size() || name[digits] != '-') continue;
+    if (ProcessEnded(std::strtoll(name.c_str() + prefix, nullptr, 10)) && !fs::exists(it->path() / kKeptMark, ec)) ended.push_back(it->path());
+  }
+  for (const fs::path& root : ended) fs::remove_all(root, ec);
+}
+
 std::string MakeRoot() {
-  std::string root = MakeTemporaryFolder();
+  std::string root = MakeTemporaryFolder(kRootPrefix);
   fs::create_directories(root + "/Resources/plugins");
   RootsToRemove().push_back(root);
   return root + kDirectorySeparator;
@@ -200,6 +232,11 @@ Sim& MakeSim() {
       Log().mainThread = std::this_thread::get_id();
     }
     if (const char* keep = std::getenv("XPSIM_KEEP_ROOT")) gSim->keepRoots = *keep && *keep != '0';
+    try {
+      SweepEndedRoots();
+    } catch (const std::exception&) {
+      // no temporary folder: making the root says so
+    }
     std::atexit(RemoveRoots);
     DoReset(*gSim, "xp12");
   }
@@ -339,13 +376,7 @@ int XPlaneVersion() { return S().xplaneVersion; }
 std::string RootPath() { return S().root; }
 void UseRoot(const std::string& root) {
   Sim& s = S();
-  {
-    // Its Log.txt is the other process's: this one's lines stay in LogText alone.
-    std::lock_guard<std::mutex> lock(LogMutex());
-    LogState& log = Log();
-    if (log.file) std::fclose(log.file);
-    log.file = nullptr;
-  }
+  CloseLogFile();  // its Log.txt is the other process's: this one's lines stay in LogText alone
   RemoveRoots();  // this process's own, now unused
   s.root = root;
 }

@@ -1,11 +1,14 @@
 // Loading a real plugin file (the fixture plugin) as X-Plane does, and the scenario
 // runner on top of it.
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -630,6 +633,43 @@ TEST(Scenario, ThreadAndDescriptorLimitsAreCountedNow) {
   // A baseline holds for its own file only.
   EXPECT_EQ(RunText("expect flat\n", out), 1) << out;
   EXPECT_NE(out.find("no baseline step came before in this file"), std::string::npos) << out;
+}
+
+// Roots are left behind by processes that end without their exit handlers (killed, or a
+// forked child's _exit): the next simulator removes those, and only those.
+TEST(Roots, ThoseOfEndedProcessesAreRemovedByTheNextSimulator) {
+  namespace fs = std::filesystem;
+  const fs::path tmp = CaseFolder() + "tmp";
+  fs::create_directories(tmp);
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string ended = "xpsim-" + std::to_string(gone) + "-";
+  const std::string live = "xpsim-" + std::to_string(getpid()) + "-";
+  for (const std::string& name : {ended + "a1b2c3", ended + "kept00", live + "d4e5f6", std::string("xpsim-case-1"),
+                                  std::string("xpsim-") + std::to_string(gone), std::string("other-") + std::to_string(gone) + "-x"})
+    fs::create_directories(tmp / name / "Resources/plugins");
+  std::ofstream(tmp / (ended + "a1b2c3") / "Log.txt") << "Loaded\n";
+  std::ofstream(tmp / (ended + "kept00") / "xpsim-kept");
+
+  const std::string scenario = WriteScenario("empty.scn", "run 1\n");
+  const std::string tmpdir = "TMPDIR=" + tmp.string();
+  std::vector<char*> env{const_cast<char*>(tmpdir.c_str()), nullptr};
+  const char* argv[] = {XPSIM_RUNNER, "--no-vbus", "--plugin", XPSIM_FIXTURE, scenario.c_str(), nullptr};
+  pid_t runner = 0;
+  ASSERT_EQ(posix_spawn(&runner, XPSIM_RUNNER, nullptr, nullptr, const_cast<char**>(argv), env.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(runner, &status, 0), runner);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  std::vector<std::string> left;
+  for (const fs::directory_entry& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected{ended + "kept00", live + "d4e5f6", "xpsim-case-1", "xpsim-" + std::to_string(gone),
+                                    "other-" + std::to_string(gone) + "-x"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);  // the runner's own root went at its exit too
 }
 
 }  // namespace
